@@ -383,8 +383,9 @@ void Scene::RunRoutines(float deltaTime, int64_t frame) {
     }
     if (it->startFrame == frame) continue;  // started this frame: its first step already ran
     if (it->waitLeft > 0) {
+      // The tolerance keeps a wait of exactly k frames from taking k + 1 to float rounding.
       it->waitLeft -= deltaTime;
-      if (it->waitLeft > 0) continue;
+      if (it->waitLeft > 1e-5f) continue;
     }
     // Step a moved-out copy: the routine may start or stop routines and grow the list.
     RunningRoutine r = std::move(*it);
