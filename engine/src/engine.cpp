@@ -5,6 +5,7 @@
 
 #include "engine/log.h"
 #include "engine/random.h"
+#include "engine/storage.h"
 
 namespace engine {
 namespace {
@@ -30,10 +31,19 @@ Engine::~Engine() {
     scene_->BroadcastApplicationQuit();
   }
   scene_.reset();
+  store_.reset();  // the scene's last callbacks may still save
   gCurrent = previous_;
 }
 
 Engine* Engine::Current() { return gCurrent; }
+
+KeyValueStore& Engine::Store() {
+  if (!store_) {
+    auto file = options_.dataDir.empty() ? std::filesystem::path() : options_.dataDir / Storage::kFileName;
+    store_ = std::make_unique<KeyValueStore>(file);
+  }
+  return *store_;
+}
 
 Engine& Engine::Get() {
   if (!gCurrent) throw std::logic_error("no engine is running");

@@ -57,6 +57,8 @@ struct EngineOptions {
   float screenDpi = 160;
 };
 
+class KeyValueStore;
+
 class Engine {
  public:
   explicit Engine(EngineOptions options = {});
@@ -72,6 +74,8 @@ class Engine {
   Scene& GetScene() { return *scene_; }
   TimeState& Clock() { return time_; }
   InputState& Input() { return input_; }
+  // The persistent store, opened on first use in the data folder (in memory without one).
+  KeyValueStore& Store();
 
   // Runs one whole frame.
   void Frame();
@@ -113,6 +117,7 @@ class Engine {
   double PacingInterval() const;
 
   EngineOptions options_;
+  std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<Scene> scene_;
   TimeState time_;
   InputState input_;
