@@ -108,6 +108,7 @@ void Engine::Frame() {
   Engine* outer = gCurrent;
   gCurrent = this;
   Tick();
+  scene_->SetCurrentFrame(time_.frameCount);
 
   RunHooks(FramePhase::Resources);
 
@@ -135,7 +136,7 @@ void Engine::Frame() {
   scene_->RunUpdate();
   RunHooks(FramePhase::Update);
 
-  scene_->RunRoutines(time_.deltaTime, time_.frameCount);
+  scene_->RunRoutines(time_.deltaTime);
   RunHooks(FramePhase::Routines);
   RunHooks(FramePhase::Tweens);
   RunHooks(FramePhase::Animators);

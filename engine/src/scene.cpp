@@ -368,8 +368,8 @@ bool Scene::StepRoutine(RunningRoutine& r) {
   return false;
 }
 
-void Scene::RunRoutines(float deltaTime, int64_t frame) {
-  currentFrame_ = frame;
+void Scene::RunRoutines(float deltaTime) {
+  const int64_t frame = currentFrame_;
   std::vector<uint64_t> ids;
   ids.reserve(routines_.size());
   for (const auto& r : routines_) ids.push_back(r.id);

@@ -76,6 +76,23 @@ TEST_F(RoutineTest, FirstStepRunsAtOnceThenOncePerFrame) {
   EXPECT_EQ(engine_.GetScene().LiveRoutineCount(), 0u);
 }
 
+TEST_F(RoutineTest, StartedFromUpdateResumesNextFrame) {
+  struct Starter : Component {
+    Host* host = nullptr;
+    bool started = false;
+    void Update() override {
+      if (started) return;
+      started = true;
+      host->StartRoutine(host->Steps());
+    }
+  };
+  object_->AddComponent<Starter>()->host = host_;
+  Frames(1);
+  EXPECT_EQ(host_->trace, (std::vector<std::string>{"a"})) << "no second step in the frame it started";
+  Frames(1);
+  EXPECT_EQ(host_->trace, (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(RoutineTest, WaitForSecondsCountsScaledFrameTime) {
   struct Case {
     float seconds;

@@ -56,7 +56,9 @@ class Scene {
   void RunUpdate();
   void RunLateUpdate();
   void RunFixedUpdate();
-  void RunRoutines(float deltaTime, int64_t frame);
+  // The frame being run: routines started in it make their next step in the next frame.
+  void SetCurrentFrame(int64_t frame) { currentFrame_ = frame; }
+  void RunRoutines(float deltaTime);
   void BroadcastApplicationPause(bool paused);
   void BroadcastApplicationFocus(bool focused);
   void BroadcastApplicationQuit();
