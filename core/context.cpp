@@ -1,0 +1,103 @@
+#include "core/context.h"
+
+#include <functional>
+
+#include "core/config.h"
+#include "core/tasks_controller.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+
+namespace BriskoGames::NolvexProject {
+
+engine::Handle<Context> Context::_instance;
+
+Context* Context::Instance() {
+  if (engine::IsMissing(_instance)) {
+    engine::Engine* engine = engine::Engine::Current();
+    if (!engine) return nullptr;
+    _instance = engine->GetScene().FindObjectOfType<Context>();
+  }
+  return _instance.Get();
+}
+
+Context& Context::Require() {
+  Context* context = Instance();
+  if (!context) throw std::logic_error("No Context in the loaded scene");
+  return *context;
+}
+
+int Context::PrivacyPolicyVersion() {
+  return Require()._privacyPolicyVersion;
+}
+
+void Context::Awake() {
+  RegisterServices();
+  engine::Application::SetTargetFrameRate(30);
+  engine::Application::SetVSyncCount(1);
+  engine::Application::SetSleepTimeout(engine::Application::kNeverSleep);
+  // TODO(analytics): initialise the analytics platform service here, after the frame settings.
+}
+
+// A start-up object that is missing or lacks its component is a broken scene. It is logged with
+// the path and the key and registers an empty entry, so start-up goes on with the other services
+// and a later resolve of that key reads nullptr.
+template <class Key, class Class>
+void Context::RegisterComponent(std::string_view path) {
+  Class* component = nullptr;
+  if (engine::SceneObject* object = GetScene().Find(path)) {
+    component = object->GetComponent<Class>();
+    if (!component) {
+      engine::Log::Error("Context: object \"" + std::string(path) + "\" has no " + FullTypeName<Class>() + " for " +
+                         FullTypeName<Key>());
+    }
+  } else {
+    engine::Log::Error("Context: no object \"" + std::string(path) + "\" for " + FullTypeName<Key>());
+  }
+  Store<Key>(component, nullptr);
+}
+
+template <class Key>
+void Context::RegisterInterface(std::string_view path) {
+  RegisterComponent<Key, Key>(path);
+}
+
+template <class Key>
+void Context::RegisterNew(std::shared_ptr<Key> service) {
+  Key* object = service.get();
+  Store<Key>(object, std::move(service));
+}
+
+void Context::RegisterServices() {
+  // Registration order is table order. Config and the tasks controller come before the plain
+  // objects because creating the preferences service resolves IDataProcessor and Config.
+  const std::vector<std::function<void(Context&)>> startup = {
+      [](Context& c) { c.RegisterComponent<Config, Config>("/RemoteSettings"); },
+      [](Context& c) { c.RegisterComponent<ITasksController, TasksController>("/Tasks"); },
+      // IDataProcessor: new PreferencesDataProcessor (also the static default processor)
+      // IPreferencesController: new PreferencesController (loads "Preferences" at once)
+      // IEventsController: new DefaultEventsController
+      // ITranslationsController: interface at "/Translations"
+      // IAudioController: AudioController at "/Audio"
+      // IPortalController: PortalController at "/Portal"
+      // ILevelsController: LevelsController at "/LevelContainer"
+      // IScreensController: ScreensController at "/UI/Screens"
+      // IDialogsController: DialogsController at "/UI/Dialogs"
+      // IGatesController: HoverGatesController at "/UI/HoverGates"
+      // IInventoryController: InventoryController at "/UI/Screens/Game/Inventory"
+      // IPopupsController: PopupsController at "/UI/Screens/Game/Popups"
+      // ILevelsHelper: LevelsHelper at "/LevelContainer"
+      // ISceneCameraController: interface at "/Cameras/SceneCamera"
+      // ICharactersController: interface at "/UI/Screens/Game/Characters"
+      // IInformationDialogController: interface at "/UI/Dialogs/Information"
+      // IEntityDescriptionDialogController: interface at "/UI/Dialogs/EntityDescription"
+      // IDiaryDialogController: interface at "/UI/Dialogs/Diary"
+      // ITutorialController: interface at "/UI/Tutorials"
+      // IInterfaceController: interface at "/UI"
+      // IHintsController: interface at "/UI/Hints"
+      // IAdsController: new DebugAdsController in the development environment, else new AdNetworkController
+  };
+  for (const auto& entry : startup) entry(*this);
+}
+
+}  // namespace BriskoGames::NolvexProject

@@ -1,0 +1,17 @@
+#include "core/register_types.h"
+
+#include "core/config.h"
+#include "core/context.h"
+#include "core/tasks_controller.h"
+#include "engine/type_registry.h"
+
+namespace BriskoGames::NolvexProject {
+
+void RegisterCoreTypes() {
+  engine::TypeRegistry::Component<Context>("Context").Field("_privacyPolicyVersion", &Context::_privacyPolicyVersion);
+  // Config's values are deliberately not scene data.
+  engine::TypeRegistry::Component<Config>("Config");
+  engine::TypeRegistry::Component<TasksController>("TasksController");
+}
+
+}  // namespace BriskoGames::NolvexProject
