@@ -78,12 +78,17 @@ void Scene::BeginConstruction() { ++constructionDepth_; }
 void Scene::EndConstruction() {
   if (constructionDepth_ == 0) return;
   if (--constructionDepth_ > 0) return;
-  std::vector<Component*> built;
+  std::vector<Handle<Component>> built;
   built.swap(constructed_);
-  // Only what is active in the hierarchy wakes now; the rest waits for its activation.
+  // Only what is active in the hierarchy wakes now; the rest waits for its activation. Nothing
+  // destroyed during the construction wakes.
   std::vector<Component*> ready;
-  for (Component* c : built) {
-    if (c->owner_->ActiveInHierarchy() && !c->destroyQueued_) ready.push_back(c);
+  for (const auto& h : built) {
+    Component* c = h.Get();
+    if (!c || c->destroyQueued_ || !c->owner_->ActiveInHierarchy()) continue;
+    bool doomed = false;
+    for (const SceneObject* o = c->owner_; o && !doomed; o = o->parent_) doomed = o->destroyQueued_;
+    if (!doomed) ready.push_back(c);
   }
   WakeOrEnable(ready);
 }
@@ -94,7 +99,7 @@ void Scene::OnComponentAttached(Component* c) {
   if (c->callbacks_ & kCallLateUpdate) InsertSorted(lateList_, c);
   if (c->callbacks_ & kCallFixedUpdate) InsertSorted(fixedList_, c);
   if (constructionDepth_ > 0) {
-    constructed_.push_back(c);
+    constructed_.emplace_back(c);
   } else if (c->owner_->ActiveInHierarchy()) {
     WakeOrEnable({c});
   }

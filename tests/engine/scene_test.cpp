@@ -76,6 +76,17 @@ TEST_F(SceneTest, ConstructionWakesInExecutionOrderAfterEverythingExists) {
   EXPECT_EQ(calls_, (std::vector<std::string>{"early.Awake", "early.OnEnable", "late.Awake", "late.OnEnable"}));
 }
 
+TEST_F(SceneTest, ObjectDestroyedDuringConstructionNeverWakes) {
+  scene().BeginConstruction();
+  SceneObject* a = scene().CreateObject("A");
+  SceneObject* b = scene().CreateObject("B", a);
+  Add(b, "b");
+  Destroy(a);
+  scene().EndConstruction();
+  engine_.Frame();
+  EXPECT_TRUE(calls_.empty());
+}
+
 TEST_F(SceneTest, StartRunsOnceBeforeFirstUpdate) {
   SceneObject* a = scene().CreateObject("A");
   Add(a, "a");

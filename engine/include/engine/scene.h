@@ -108,7 +108,7 @@ class Scene {
 
   std::unique_ptr<SceneObject> root_;
   int constructionDepth_ = 0;
-  std::vector<Component*> constructed_;  // attached while constructing, in creation order
+  std::vector<Handle<Component>> constructed_;  // attached while constructing, in creation order
   std::vector<Handle<Component>> pendingStart_;
   std::vector<Listed> updateList_, lateList_, fixedList_;
   std::vector<Listed> scratch_;
