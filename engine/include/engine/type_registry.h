@@ -1,0 +1,374 @@
+#pragma once
+// Types known by name: components that scene data creates, plain structs and enums that their
+// fields hold. Fields are bound by name from scene files (see scene_data.h).
+//
+// A component registers itself once at start-up, before any scene data is read. A public static
+// Describe member lists the fields; being a member, it may name private ones:
+//
+//   class Lock : public engine::Component {
+//    public:
+//     static void Describe(engine::TypeBuilder<Lock>& type) {
+//       type.Field("_code", &Lock::_code).Field("_door", &Lock::_door);
+//     }
+//    private:
+//     std::vector<int> _code;
+//     engine::Handle<Door> _door;
+//   };
+//   engine::TypeRegistry::Component<Lock>("Lock");  // runs Lock::Describe when there is one
+//
+// Public fields can be chained instead: TypeRegistry::Component<Marker>("Marker").Field("size",
+// &Marker::size). Plain structs (list elements, nested settings) register the same way with
+// Struct<T>, a derived type takes its registered base's fields with Base<B>(), and an enum
+// gets a name table:
+//   engine::TypeRegistry::Enum<Side>("Side", {{"Left", Side::Left}, {"Right", Side::Right}});
+// Registering the same type under the same name again is harmless (fields are replaced by name).
+//
+// Field types: 32/64-bit integers, float, double, bool, std::string, registered enums, Vec2,
+// Vec3, Color, std::vector of any of these, registered structs, Handle<SceneObject>, Handle<T>
+// of a component class or interface, and std::shared_ptr<T> of a data asset that has an
+// Assets loader. Each C++ type is read by one ValueType, so a per-type table of operations with
+// typed arguments can reuse the same readers.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "engine/object.h"
+
+namespace engine {
+
+// What a value reader reports to and asks of the load that runs it. A null destination means
+// the data is only being checked (a template is parsed before anything is built).
+class ValueReader {
+ public:
+  virtual ~ValueReader() = default;
+  // Throws SceneDataError naming the file, the object path and the field being read.
+  [[noreturn]] virtual void Fail(const std::string& detail) = 0;
+  // Element paths for messages: "_calls[2].target".
+  virtual void EnterField(std::string_view name) = 0;
+  virtual void EnterIndex(std::size_t index) = 0;
+  virtual void Leave() = 0;
+  // References are resolved once the whole load is built. typeFilter is the registered
+  // component name after "path:", or empty; set returns false when the component doesn't fit.
+  virtual void DeferObjectRef(std::string path, std::function<void(SceneObject*)> set) = 0;
+  virtual void DeferComponentRef(std::string path, std::string typeFilter, std::string wanted,
+                                 std::function<bool(engine::Component*)> set) = 0;
+};
+
+// Reads one C++ value type from JSON into `out` (or only checks it when out is null).
+struct ValueType {
+  void (*read)(void* out, const nlohmann::json& value, ValueReader& reader);
+};
+
+template <class V>
+const ValueType& ValueTypeOf();
+
+struct FieldInfo {
+  std::string name;
+  const ValueType* type = nullptr;
+  std::function<void*(void*)> address;  // the owning instance (as its registered type) to the member
+};
+
+struct EnumInfo {
+  std::string name;
+  std::vector<std::pair<std::string, int64_t>> values;
+};
+
+class TypeInfo {
+ public:
+  TypeInfo(std::string name, std::type_index type) : name_(std::move(name)), type_(type) {}
+
+  const std::string& Name() const { return name_; }
+  std::type_index Type() const { return type_; }
+  bool IsComponent() const { return create_ != nullptr; }
+  const std::vector<std::shared_ptr<const FieldInfo>>& Fields() const { return fields_; }
+  std::shared_ptr<const FieldInfo> FindField(std::string_view name) const;
+
+  // Components only. Create adds one through SceneObject::AddComponent<T>, so execution order
+  // and per-frame callbacks are those of T.
+  engine::Component* Create(SceneObject& object) const { return create_(object); }
+  // True when the component is a T (or derives from it).
+  bool IsInstance(const engine::Component& c) const { return is_(c); }
+  // The address that FieldInfo::address expects for this component.
+  void* Self(engine::Component& c) const { return self_(c); }
+
+ private:
+  friend class TypeRegistry;
+  template <class T>
+  friend class TypeBuilder;
+  void SetField(std::shared_ptr<const FieldInfo> field);
+
+  std::string name_;
+  std::type_index type_;
+  std::vector<std::shared_ptr<const FieldInfo>> fields_;
+  engine::Component* (*create_)(SceneObject&) = nullptr;
+  void* (*self_)(engine::Component&) = nullptr;
+  bool (*is_)(const engine::Component&) = nullptr;
+};
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo* info) : info_(info) {}
+
+  // A member of T or of one of its bases.
+  template <class C, class V>
+  TypeBuilder& Field(std::string name, V C::*member) {
+    static_assert(std::is_base_of_v<C, T>, "the member belongs to another type");
+    info_->SetField(
+        std::make_shared<FieldInfo>(FieldInfo{std::move(name), &ValueTypeOf<V>(), [member](void* self) -> void* {
+                                                return &(static_cast<T*>(self)->*member);
+                                              }}));
+    return *this;
+  }
+
+  // Every field registered so far for the base type B.
+  template <class B>
+  TypeBuilder& Base();
+
+ private:
+  TypeInfo* info_;
+};
+
+class TypeRegistry {
+ public:
+  template <class T>
+  static TypeBuilder<T> Component(std::string name) {
+    static_assert(std::is_base_of_v<engine::Component, T>, "components derive from engine::Component");
+    TypeInfo* info = Register(std::move(name), typeid(T), true);
+    info->create_ = [](SceneObject& o) -> engine::Component* { return o.AddComponent<T>(); };
+    info->self_ = [](engine::Component& c) -> void* { return static_cast<void*>(dynamic_cast<T*>(&c)); };
+    info->is_ = [](const engine::Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+    return Describe<T>(info);
+  }
+
+  template <class T>
+  static TypeBuilder<T> Struct(std::string name) {
+    static_assert(std::is_class_v<T> && std::is_default_constructible_v<T>, "structs are default constructible");
+    return Describe<T>(Register(std::move(name), typeid(T), false));
+  }
+
+  template <class E>
+  static void Enum(std::string name, std::initializer_list<std::pair<std::string_view, E>> values) {
+    static_assert(std::is_enum_v<E>);
+    std::vector<std::pair<std::string, int64_t>> table;
+    for (const auto& [n, v] : values) table.emplace_back(std::string(n), static_cast<int64_t>(v));
+    RegisterEnum(std::move(name), typeid(E), std::move(table));
+  }
+
+  // Null when nothing is registered under that name / for that type.
+  static std::shared_ptr<const TypeInfo> FindComponentType(std::string_view name);
+  static std::shared_ptr<const TypeInfo> FindType(std::type_index type);
+  static const EnumInfo* FindEnum(std::type_index type);
+
+  // The registered name of a component's own class; empty when it is not registered.
+  static std::string_view NameOf(const engine::Component& component);
+  // Adds a component by type name; throws std::invalid_argument for an unknown name.
+  static engine::Component* AddComponent(SceneObject& object, std::string_view typeName);
+  // The first live component on the object that is of the named type (or derives from it).
+  static engine::Component* GetComponent(const SceneObject& object, std::string_view typeName);
+
+  template <class E>
+  static std::string_view EnumName(E value) {
+    if (const EnumInfo* info = FindEnum(typeid(E))) {
+      for (const auto& [n, v] : info->values) {
+        if (v == static_cast<int64_t>(value)) return n;
+      }
+    }
+    return {};
+  }
+  template <class E>
+  static std::optional<E> EnumValue(std::string_view name) {
+    if (const EnumInfo* info = FindEnum(typeid(E))) {
+      for (const auto& [n, v] : info->values) {
+        if (n == name) return static_cast<E>(v);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A readable name for messages: the registered name, else the C++ class name.
+  static std::string Label(std::type_index type);
+
+ private:
+  static TypeInfo* Register(std::string name, std::type_index type, bool component);
+  static void RegisterEnum(std::string name, std::type_index type, std::vector<std::pair<std::string, int64_t>> values);
+
+  template <class T>
+  static TypeBuilder<T> Describe(TypeInfo* info) {
+    TypeBuilder<T> builder(info);
+    if constexpr (requires(TypeBuilder<T> & b) { T::Describe(b); }) T::Describe(builder);
+    return builder;
+  }
+};
+
+template <class T>
+template <class B>
+TypeBuilder<T>& TypeBuilder<T>::Base() {
+  static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "B is a base of T");
+  auto base = TypeRegistry::FindType(typeid(B));
+  if (!base) throw std::logic_error("register " + TypeRegistry::Label(typeid(B)) + " before the types derived from it");
+  for (const auto& f : base->Fields()) {
+    info_->SetField(std::make_shared<FieldInfo>(FieldInfo{
+        f->name, f->type, [a = f->address](void* self) { return a(static_cast<B*>(static_cast<T*>(self))); }}));
+  }
+  return *this;
+}
+
+// ---- readers ----
+
+namespace detail {
+
+template <class V>
+struct VectorTraits : std::false_type {};
+template <class U, class A>
+struct VectorTraits<std::vector<U, A>> : std::true_type {
+  using Element = U;
+};
+template <class V>
+struct HandleTraits : std::false_type {};
+template <class U>
+struct HandleTraits<Handle<U>> : std::true_type {
+  using Target = U;
+};
+template <class V>
+struct SharedTraits : std::false_type {};
+template <class U>
+struct SharedTraits<std::shared_ptr<U>> : std::true_type {
+  using Target = U;
+};
+template <class>
+inline constexpr bool kUnsupported = false;
+
+void ReadBool(bool* out, const nlohmann::json& j, ValueReader& r);
+void ReadInteger(int64_t* out, const nlohmann::json& j, ValueReader& r, int64_t min, int64_t max);
+void ReadNumber(double* out, const nlohmann::json& j, ValueReader& r);
+void ReadString(std::string* out, const nlohmann::json& j, ValueReader& r);
+void ReadVec2(Vec2* out, const nlohmann::json& j, ValueReader& r);
+void ReadVec3(Vec3* out, const nlohmann::json& j, ValueReader& r);
+void ReadColor(Color* out, const nlohmann::json& j, ValueReader& r);
+void ReadEnum(std::type_index type, int64_t* out, const nlohmann::json& j, ValueReader& r);
+// Checks that the value is a list and returns its length.
+std::size_t ReadList(const nlohmann::json& j, ValueReader& r);
+const nlohmann::json& ListElement(const nlohmann::json& j, std::size_t index);
+void ReadStruct(std::type_index type, void* out, const nlohmann::json& j, ValueReader& r);
+// A null set only checks; an empty reference calls set(nullptr) at once.
+void ReadObjectRef(const nlohmann::json& j, ValueReader& r, std::function<void(SceneObject*)> set);
+void ReadComponentRef(const nlohmann::json& j, ValueReader& r, std::string wanted,
+                      std::function<bool(engine::Component*)> set);
+// The asset path, empty for an empty reference.
+std::string ReadAssetPath(const nlohmann::json& j, ValueReader& r);
+
+template <class V>
+void ReadValue(void* out, const nlohmann::json& j, ValueReader& r) {
+  V* v = static_cast<V*>(out);
+  if constexpr (std::is_same_v<V, bool>) {
+    ReadBool(v, j, r);
+  } else if constexpr (std::is_integral_v<V>) {
+    static_assert(sizeof(V) <= sizeof(int64_t));
+    constexpr int64_t lo = static_cast<int64_t>(std::numeric_limits<V>::min());
+    constexpr int64_t hi = sizeof(V) == sizeof(int64_t) ? std::numeric_limits<int64_t>::max()
+                                                        : static_cast<int64_t>(std::numeric_limits<V>::max());
+    int64_t x = 0;
+    ReadInteger(v ? &x : nullptr, j, r, lo, hi);
+    if (v) *v = static_cast<V>(x);
+  } else if constexpr (std::is_floating_point_v<V>) {
+    double x = 0;
+    ReadNumber(v ? &x : nullptr, j, r);
+    if (v) *v = static_cast<V>(x);
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    ReadString(v, j, r);
+  } else if constexpr (std::is_same_v<V, Vec2>) {
+    ReadVec2(v, j, r);
+  } else if constexpr (std::is_same_v<V, Vec3>) {
+    ReadVec3(v, j, r);
+  } else if constexpr (std::is_same_v<V, Color>) {
+    ReadColor(v, j, r);
+  } else if constexpr (std::is_enum_v<V>) {
+    int64_t x = 0;
+    ReadEnum(typeid(V), v ? &x : nullptr, j, r);
+    if (v) *v = static_cast<V>(x);
+  } else if constexpr (VectorTraits<V>::value) {
+    using U = typename VectorTraits<V>::Element;
+    std::size_t n = ReadList(j, r);
+    if (v) {
+      v->clear();
+      v->resize(n);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      r.EnterIndex(i);
+      if constexpr (std::is_same_v<U, bool>) {  // no element addresses in a vector<bool>
+        bool b = false;
+        ReadBool(v ? &b : nullptr, ListElement(j, i), r);
+        if (v) (*v)[i] = b;
+      } else {
+        ReadValue<U>(v ? &(*v)[i] : nullptr, ListElement(j, i), r);
+      }
+      r.Leave();
+    }
+  } else if constexpr (HandleTraits<V>::value) {
+    using U = typename HandleTraits<V>::Target;
+    if constexpr (std::is_same_v<U, SceneObject>) {
+      std::function<void(SceneObject*)> set;
+      if (v) set = [v](SceneObject* o) { *v = Handle<SceneObject>(o); };
+      ReadObjectRef(j, r, std::move(set));
+    } else {
+      std::function<bool(engine::Component*)> set;
+      if (v) {
+        set = [v](engine::Component* c) {
+          if (!c) {
+            v->Reset();
+            return true;
+          }
+          U* u = dynamic_cast<U*>(c);
+          if (!u) return false;
+          *v = Handle<U>(u);
+          return true;
+        };
+      }
+      ReadComponentRef(j, r, TypeRegistry::Label(typeid(U)), std::move(set));
+    }
+  } else if constexpr (SharedTraits<V>::value) {
+    using U = typename SharedTraits<V>::Target;
+    std::string path = ReadAssetPath(j, r);
+    if (!Assets::HasLoader<U>()) r.Fail("no asset loader for " + TypeRegistry::Label(typeid(U)));
+    if (v) {
+      if (path.empty()) {
+        v->reset();
+      } else {
+        try {
+          *v = Assets::Load<U>(path);
+        } catch (const std::exception& e) {
+          r.Fail("asset \"" + path + "\" failed to load: " + e.what());
+        }
+      }
+    }
+  } else if constexpr (std::is_class_v<V> && std::is_default_constructible_v<V>) {
+    ReadStruct(typeid(V), out, j, r);
+  } else {
+    static_assert(kUnsupported<V>, "this field type can't be bound from scene data");
+  }
+}
+
+}  // namespace detail
+
+template <class V>
+const ValueType& ValueTypeOf() {
+  static const ValueType type{&detail::ReadValue<V>};
+  return type;
+}
+
+}  // namespace engine
