@@ -1,0 +1,363 @@
+#include "engine/renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/renderers.h"
+#include "engine/scene.h"
+
+namespace engine {
+namespace {
+
+constexpr int64_t kTextKeepFrames = 120;  // a text unseen this many frames gives its texture back
+constexpr int kMaxTextPoints = 512;
+constexpr int kMeasurePoints = 100;
+
+std::filesystem::path& FontFile(bool bold) {
+  static std::filesystem::path regular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  static std::filesystem::path boldFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  return bold ? boldFile : regular;
+}
+
+uint8_t Byte(float v) {
+  return static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255.0f));
+}
+
+void Collect(const SceneObject* o, const Camera& camera, int& index,
+             std::vector<std::pair<RendererComponent*, int>>& out) {
+  if (!o->ActiveSelf()) return;
+  if (camera.Sees(o->Layer())) {
+    for (RendererComponent* r : o->GetComponents<RendererComponent>()) {
+      if (r->Enabled()) out.emplace_back(r, index++);
+    }
+  }
+  for (std::size_t i = 0; i < o->ChildCount(); ++i) Collect(o->Child(i), camera, index, out);
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height) {
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) throw std::runtime_error(std::string("cannot make the offscreen surface: ") + SDL_GetError());
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  if (!renderer) {
+    SDL_FreeSurface(surface);
+    throw std::runtime_error(std::string("cannot make the software renderer: ") + SDL_GetError());
+  }
+  return std::unique_ptr<Renderer>(new Renderer(renderer, surface));
+}
+
+Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* surface) : renderer_(renderer), surface_(surface) {
+  if (surface_) {
+    width_ = surface_->w, height_ = surface_->h;
+  } else {
+    SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info;
+  software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  ttf_ = TTF_Init() == 0;
+  if (!ttf_) Log::Error(std::string("text is off: cannot start the font library: ") + TTF_GetError());
+}
+
+Renderer::~Renderer() {
+  images_.clear();
+  texts_.clear();
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  fonts_.clear();
+  if (ttf_) TTF_Quit();
+  SDL_DestroyRenderer(renderer_);
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Renderer::Resize(int width, int height) {
+  width = std::max(width, 1), height = std::max(height, 1);
+  if (width == width_ && height == height_) return;
+  if (!surface_) {
+    width_ = width, height_ = height;
+    return;
+  }
+  // Textures belong to the software renderer of the old surface, so everything is remade.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!renderer) {
+    if (surface) SDL_FreeSurface(surface);
+    Log::Error(std::string("cannot resize the offscreen surface: ") + SDL_GetError());
+    return;
+  }
+  images_.clear();
+  texts_.clear();
+  SDL_DestroyRenderer(renderer_);
+  SDL_FreeSurface(surface_);
+  renderer_ = renderer, surface_ = surface;
+  width_ = width, height_ = height;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::Clear(Color c) {
+  SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+  SDL_RenderClear(renderer_);
+}
+
+std::vector<RendererComponent*> Renderer::DrawList(const Scene& scene, const Camera& camera) {
+  std::vector<std::pair<RendererComponent*, int>> found;
+  int index = 0;
+  Collect(scene.Root(), camera, index, found);
+  struct Item {
+    int layer, order;
+    float z;
+    int index;
+    RendererComponent* r;
+  };
+  std::vector<Item> items;
+  items.reserve(found.size());
+  for (auto [r, i] : found) {
+    items.push_back({SortingLayers::IndexOf(r->SortingLayerName()), r->SortingOrder(), r->Owner()->Position().z, i, r});
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.layer != b.layer) return a.layer < b.layer;
+    if (a.order != b.order) return a.order < b.order;
+    if (a.z != b.z) return a.z > b.z;  // the camera looks down +z: larger z is farther
+    return a.index < b.index;
+  });
+  std::vector<RendererComponent*> out;
+  out.reserve(items.size());
+  for (const Item& it : items) out.push_back(it.r);
+  return out;
+}
+
+void Renderer::DrawFrame(Scene& scene) {
+  Engine* engine = Engine::Current();
+  if (surface_ && engine) {
+    Resize(engine->ScreenWidth(), engine->ScreenHeight());
+  } else if (!surface_) {
+    SDL_GetRendererOutputSize(renderer_, &width_, &height_);
+  }
+  ++framesDrawn_;
+  Sweep();
+  clips_.clear();
+  ApplyClip();
+  SDL_RenderSetViewport(renderer_, nullptr);
+
+  std::vector<Camera*> cameras = Camera::AllCameras(scene);
+  if (cameras.empty() || cameras.front()->ClearMode() != CameraClear::SolidColor) Clear(Color::Black());
+  for (Camera* camera : cameras) {
+    if (camera->ClearMode() == CameraClear::SolidColor) Clear(camera->BackgroundColor());
+    for (RendererComponent* r : DrawList(scene, *camera)) {
+      try {
+        r->Draw(*this, *camera);
+      } catch (...) {
+        Log::Exception("drawing " + Scene::Describe(r), std::current_exception());
+      }
+    }
+  }
+  auto overlays = overlays_;
+  for (auto& overlay : overlays) {
+    try {
+      overlay.pass(*this);
+    } catch (...) {
+      Log::Exception("an overlay pass", std::current_exception());
+    }
+    clips_.clear();
+    ApplyClip();
+  }
+  lastEngineFrame_ = engine ? engine->Clock().frameCount : -1;
+}
+
+void Renderer::Present() {
+  SDL_RenderPresent(renderer_);
+}
+
+void Renderer::SetVSync(bool on) {
+  SDL_RenderSetVSync(renderer_, on ? 1 : 0);
+}
+
+void Renderer::Sweep() {
+  std::erase_if(images_, [](const auto& entry) { return entry.second.image.expired(); });
+  std::erase_if(texts_, [this](const auto& entry) { return framesDrawn_ - entry.second.lastUsed > kTextKeepFrames; });
+}
+
+Texture* Renderer::SpriteTexture(const Sprite& sprite) {
+  return ImageTexture(sprite.GetImage());
+}
+
+Texture* Renderer::ImageTexture(const std::shared_ptr<const Image>& image) {
+  if (!image || image->width <= 0 || image->height <= 0) return nullptr;
+  auto it = images_.find(image.get());
+  // The same address may be a new image after the old one was freed.
+  if (it != images_.end() && it->second.image.lock() == image) return it->second.texture.get();
+  SDL_Texture* t =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->width, image->height);
+  if (!t) {
+    Log::Error(std::string("cannot make a texture: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_UpdateTexture(t, nullptr, image->pixels.data(), image->width * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  auto texture = std::make_unique<Texture>();
+  texture->texture_ = t;
+  texture->width_ = image->width, texture->height_ = image->height;
+  Texture* raw = texture.get();
+  images_[image.get()] = ImageEntry{image, std::move(texture)};
+  return raw;
+}
+
+Texture::~Texture() {
+  if (texture_) SDL_DestroyTexture(texture_);
+}
+
+TTF_Font* Renderer::Font(bool bold, int points) {
+  if (!ttf_) return nullptr;
+  auto key = std::make_pair(bold, points);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(FontFile(bold).string().c_str(), points);
+  if (!font) {
+    if (!fontFailed_) Log::Error("text is off: cannot open " + FontFile(bold).string() + ": " + TTF_GetError());
+    fontFailed_ = true;
+    return nullptr;
+  }
+  fonts_[key] = font;
+  return font;
+}
+
+TextImage Renderer::Text(const std::string& text, bool bold, float linePixels, TextAlign align) {
+  if (text.empty() || !(linePixels >= 1)) return {};
+  float& ratio = pointsPerLine_[bold ? 1 : 0];
+  if (ratio == 0) {
+    TTF_Font* measure = Font(bold, kMeasurePoints);
+    if (!measure) return {};
+    ratio = static_cast<float>(kMeasurePoints) / std::max(1, TTF_FontLineSkip(measure));
+  }
+  int points = std::clamp(static_cast<int>(std::lround(linePixels * ratio)), 1, kMaxTextPoints);
+  TextKey key{text, bold, points, align};
+  if (auto it = texts_.find(key); it != texts_.end()) {
+    it->second.lastUsed = framesDrawn_;
+    return it->second.image;
+  }
+  TTF_Font* font = Font(bold, points);
+  if (!font) return {};
+  TTF_SetFontWrappedAlign(font, align == TextAlign::Left     ? TTF_WRAPPED_ALIGN_LEFT
+                                : align == TextAlign::Center ? TTF_WRAPPED_ALIGN_CENTER
+                                                             : TTF_WRAPPED_ALIGN_RIGHT);
+  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, 0);
+  if (!surface) {
+    Log::Warning("cannot render the text \"" + text + "\": " + TTF_GetError());
+    return {};
+  }
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
+  int w = surface->w, h = surface->h;
+  SDL_FreeSurface(surface);
+  if (!t) return {};
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  TextEntry entry;
+  entry.texture = std::make_unique<Texture>();
+  entry.texture->texture_ = t;
+  entry.texture->width_ = w, entry.texture->height_ = h;
+  entry.image = {entry.texture.get(), w, h, static_cast<float>(TTF_FontLineSkip(font))};
+  entry.lastUsed = framesDrawn_;
+  TextImage out = entry.image;
+  texts_.emplace(std::move(key), std::move(entry));
+  return out;
+}
+
+void Renderer::DrawMesh(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices) {
+  if (clipEmpty_ || vertices.empty() || indices.empty()) return;
+  static std::vector<SDL_Vertex> converted;
+  converted.resize(vertices.size());
+  float h = static_cast<float>(height_);
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    const Vertex& v = vertices[i];
+    // SDL's software renderer turns two triangles that form an exact upright rectangle into a
+    // rectangle copy, which drops their texture coordinates (turned, flipped or sliced quads come
+    // out wrong). A shift far below a pixel, different per vertex, keeps them triangles.
+    float dx = 0, dy = 0;
+    if (software_) {
+      dx = static_cast<float>((i * 7) % 13 + 1) * (1.0f / 8192);
+      dy = static_cast<float>((i * 5) % 11 + 1) * (1.0f / 8192);
+    }
+    converted[i] = SDL_Vertex{{v.position.x + dx, h - v.position.y + dy},
+                              {Byte(v.color.r), Byte(v.color.g), Byte(v.color.b), Byte(v.color.a)},
+                              {v.uv.x, v.uv.y}};
+  }
+  if (SDL_RenderGeometry(renderer_, texture ? texture->texture_ : nullptr, converted.data(),
+                         static_cast<int>(converted.size()), indices.data(), static_cast<int>(indices.size())) != 0) {
+    Log::Warning(std::string("a mesh was not drawn: ") + SDL_GetError());
+  }
+}
+
+void Renderer::PushClipRect(Rect r) {
+  if (!clips_.empty()) {
+    const Rect& o = clips_.back();
+    float x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
+    float x1 = std::min(r.x + r.width, o.x + o.width), y1 = std::min(r.y + r.height, o.y + o.height);
+    r = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+  }
+  clips_.push_back(r);
+  ApplyClip();
+}
+
+void Renderer::PopClipRect() {
+  if (!clips_.empty()) clips_.pop_back();
+  ApplyClip();
+}
+
+std::optional<Rect> Renderer::ClipRect() const {
+  if (clips_.empty()) return std::nullopt;
+  return clips_.back();
+}
+
+void Renderer::ApplyClip() {
+  clipEmpty_ = false;
+  if (clips_.empty()) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const Rect& r = clips_.back();
+  int x0 = static_cast<int>(std::floor(r.x)), x1 = static_cast<int>(std::ceil(r.x + r.width));
+  int top = static_cast<int>(std::floor(height_ - (r.y + r.height)));
+  int bottom = static_cast<int>(std::ceil(height_ - r.y));
+  if (x1 <= x0 || bottom <= top) {
+    clipEmpty_ = true;
+    return;
+  }
+  SDL_Rect rect{x0, top, x1 - x0, bottom - top};
+  SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+int Renderer::AddOverlay(std::function<void(Renderer&)> pass) {
+  int id = nextOverlay_++;
+  overlays_.push_back({id, std::move(pass)});
+  return id;
+}
+
+void Renderer::RemoveOverlay(int id) {
+  std::erase_if(overlays_, [id](const Overlay& o) { return o.id == id; });
+}
+
+Image Renderer::ReadPixels() const {
+  Image image(width_, height_);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, image.pixels.data(), width_ * 4) != 0)
+    throw std::runtime_error(std::string("cannot read the drawn pixels: ") + SDL_GetError());
+  return image;
+}
+
+void Renderer::SaveScreenshot(const std::filesystem::path& file) const {
+  ReadPixels().SavePng(file);
+}
+
+void Renderer::SetFontFiles(std::filesystem::path regular, std::filesystem::path bold) {
+  FontFile(false) = std::move(regular);
+  FontFile(true) = std::move(bold);
+}
+
+}  // namespace engine

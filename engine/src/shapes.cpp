@@ -1,0 +1,140 @@
+// Rasterizing vector shapes into sprite images.
+//
+// Every shape is a signed distance in pixels (negative inside); a pixel takes 4 x 4 samples, each
+// of which is outside, in the outline band (within outlineWidth of the edge) or in the fill. The
+// covered fraction becomes the pixel's alpha, which is the anti-aliasing.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/sprite.h"
+
+namespace engine {
+namespace {
+
+constexpr int kGrid = 4;
+
+float BoxDistance(Vec2 p, Vec2 centre, Vec2 half, float radius) {
+  float qx = std::fabs(p.x - centre.x) - half.x + radius;
+  float qy = std::fabs(p.y - centre.y) - half.y + radius;
+  float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+// Exact for circles; for ellipses a first-order estimate, good in the band near the edge that
+// outlines and anti-aliasing look at.
+float EllipseDistance(Vec2 p, Vec2 centre, Vec2 radii) {
+  if (radii.x <= 0 || radii.y <= 0) return std::numeric_limits<float>::max();
+  float x = p.x - centre.x, y = p.y - centre.y;
+  float k0 = std::sqrt((x / radii.x) * (x / radii.x) + (y / radii.y) * (y / radii.y));
+  float k1 = std::sqrt((x / (radii.x * radii.x)) * (x / (radii.x * radii.x)) +
+                       (y / (radii.y * radii.y)) * (y / (radii.y * radii.y)));
+  if (k1 == 0) return -std::min(radii.x, radii.y);
+  return k0 * (k0 - 1) / k1;
+}
+
+float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+  Vec2 ab = b - a, ap = p - a;
+  float len2 = Vec2::Dot(ab, ab);
+  float t = len2 > 0 ? Clamp(Vec2::Dot(ap, ab) / len2, 0, 1) : 0;
+  return (ap - ab * t).Length();
+}
+
+// Even-odd rule, so a self-crossing outline still reads sensibly.
+float PolygonDistance(Vec2 p, const std::vector<Vec2>& pts) {
+  bool inside = false;
+  float best = std::numeric_limits<float>::max();
+  for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+    Vec2 a = pts[j], b = pts[i];
+    if ((b.y > p.y) != (a.y > p.y) && p.x < (a.x - b.x) * (p.y - b.y) / (a.y - b.y) + b.x) inside = !inside;
+    best = std::min(best, SegmentDistance(p, a, b));
+  }
+  return inside ? -best : best;
+}
+
+float Distance(const Shape& s, Vec2 p) {
+  switch (s.kind) {
+    case Shape::Kind::Rect:
+      return BoxDistance(p, {s.rect.x + s.rect.width / 2, s.rect.y + s.rect.height / 2},
+                         {s.rect.width / 2, s.rect.height / 2}, 0);
+    case Shape::Kind::RoundedRect: {
+      Vec2 half{s.rect.width / 2, s.rect.height / 2};
+      float r = Clamp(s.radius, 0, std::min(half.x, half.y));
+      return BoxDistance(p, {s.rect.x + half.x, s.rect.y + half.y}, half, r);
+    }
+    case Shape::Kind::Ellipse:
+      return EllipseDistance(p, {s.rect.x + s.rect.width / 2, s.rect.y + s.rect.height / 2},
+                             {s.rect.width / 2, s.rect.height / 2});
+    case Shape::Kind::Polygon:
+      return s.points.size() < 3 ? std::numeric_limits<float>::max() : PolygonDistance(p, s.points);
+  }
+  return std::numeric_limits<float>::max();
+}
+
+Rect BoundsOf(const Shape& s) {
+  if (s.kind != Shape::Kind::Polygon) return s.rect;
+  if (s.points.empty()) return {};
+  float x0 = s.points[0].x, x1 = x0, y0 = s.points[0].y, y1 = y0;
+  for (Vec2 p : s.points) {
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+uint8_t ToByte(float v) {
+  return static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255.0f));
+}
+
+}  // namespace
+
+Image RasterizeShapes(int width, int height, const std::vector<Shape>& shapes) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  // Premultiplied while compositing, straight alpha when stored.
+  std::vector<float> canvas(static_cast<std::size_t>(width) * height * 4, 0.0f);
+  for (const Shape& shape : shapes) {
+    Rect b = BoundsOf(shape);
+    int px0 = std::max(0, static_cast<int>(std::floor(b.x)));
+    int py0 = std::max(0, static_cast<int>(std::floor(b.y)));
+    int px1 = std::min(width, static_cast<int>(std::ceil(b.x + b.width)));
+    int py1 = std::min(height, static_cast<int>(std::ceil(b.y + b.height)));
+    const Color& f = shape.fill;
+    const Color& o = shape.outline;
+    for (int py = py0; py < py1; ++py) {
+      for (int px = px0; px < px1; ++px) {
+        float r = 0, g = 0, bl = 0, a = 0;
+        for (int sy = 0; sy < kGrid; ++sy) {
+          for (int sx = 0; sx < kGrid; ++sx) {
+            Vec2 p{px + (sx + 0.5f) / kGrid, py + (sy + 0.5f) / kGrid};
+            float d = Distance(shape, p);
+            if (d > 0) continue;
+            const Color& c = (shape.outlineWidth > 0 && d > -shape.outlineWidth) ? o : f;
+            r += c.r * c.a, g += c.g * c.a, bl += c.b * c.a, a += c.a;
+          }
+        }
+        if (a == 0) continue;
+        constexpr float kInv = 1.0f / (kGrid * kGrid);
+        r *= kInv, g *= kInv, bl *= kInv, a *= kInv;
+        float* dst = &canvas[(static_cast<std::size_t>(height - 1 - py) * width + px) * 4];
+        float keep = 1 - a;
+        dst[0] = r + dst[0] * keep;
+        dst[1] = g + dst[1] * keep;
+        dst[2] = bl + dst[2] * keep;
+        dst[3] = a + dst[3] * keep;
+      }
+    }
+  }
+  Image image(width, height);
+  for (std::size_t i = 0; i < canvas.size(); i += 4) {
+    float a = canvas[i + 3];
+    if (a <= 0) continue;
+    image.pixels[i] = ToByte(canvas[i] / a);
+    image.pixels[i + 1] = ToByte(canvas[i + 1] / a);
+    image.pixels[i + 2] = ToByte(canvas[i + 2] / a);
+    image.pixels[i + 3] = ToByte(a);
+  }
+  return image;
+}
+
+}  // namespace engine
