@@ -164,6 +164,7 @@ void Engine::Run(int64_t maxFrames) {
   while (!quit_ && (maxFrames <= 0 || frames < maxFrames)) {
     Frame();
     ++frames;
+    if (quit_ || (maxFrames > 0 && frames >= maxFrames)) break;  // no pause after the last frame
     double interval = PacingInterval();
     if (interval > 0) {
       next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
