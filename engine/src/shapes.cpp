@@ -104,18 +104,28 @@ Image RasterizeShapes(int width, int height, const std::vector<Shape>& shapes) {
     for (int py = py0; py < py1; ++py) {
       for (int px = px0; px < px1; ++px) {
         float r = 0, g = 0, bl = 0, a = 0;
-        for (int sy = 0; sy < kGrid; ++sy) {
-          for (int sx = 0; sx < kGrid; ++sx) {
-            Vec2 p{px + (sx + 0.5f) / kGrid, py + (sy + 0.5f) / kGrid};
-            float d = Distance(shape, p);
-            if (d > 0) continue;
-            const Color& c = (shape.outlineWidth > 0 && d > -shape.outlineWidth) ? o : f;
-            r += c.r * c.a, g += c.g * c.a, bl += c.b * c.a, a += c.a;
+        // Distances change by at most one per pixel moved, so a pixel whose centre lies more than
+        // a pixel away from every edge is uniform and needs no sampling.
+        float centre = Distance(shape, {px + 0.5f, py + 0.5f});
+        if (centre > 1.0f) continue;
+        bool nearBand = shape.outlineWidth > 0 && std::fabs(centre + shape.outlineWidth) <= 1.0f;
+        if (centre < -1.0f && !nearBand) {
+          const Color& c = (shape.outlineWidth > 0 && centre > -shape.outlineWidth) ? o : f;
+          r = c.r * c.a, g = c.g * c.a, bl = c.b * c.a, a = c.a;
+        } else {
+          for (int sy = 0; sy < kGrid; ++sy) {
+            for (int sx = 0; sx < kGrid; ++sx) {
+              Vec2 p{px + (sx + 0.5f) / kGrid, py + (sy + 0.5f) / kGrid};
+              float d = Distance(shape, p);
+              if (d > 0) continue;
+              const Color& c = (shape.outlineWidth > 0 && d > -shape.outlineWidth) ? o : f;
+              r += c.r * c.a, g += c.g * c.a, bl += c.b * c.a, a += c.a;
+            }
           }
+          constexpr float kInv = 1.0f / (kGrid * kGrid);
+          r *= kInv, g *= kInv, bl *= kInv, a *= kInv;
         }
         if (a == 0) continue;
-        constexpr float kInv = 1.0f / (kGrid * kGrid);
-        r *= kInv, g *= kInv, bl *= kInv, a *= kInv;
         float* dst = &canvas[(static_cast<std::size_t>(height - 1 - py) * width + px) * 4];
         float keep = 1 - a;
         dst[0] = r + dst[0] * keep;
