@@ -1,0 +1,124 @@
+#include "app/game_app.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "app/script.h"
+#include "app/script_runner.h"
+#include "core/register_types.h"
+#include "engine/engine.h"
+#include "engine/renderers.h"
+#include "engine/scene_data.h"
+#include "engine/window.h"
+
+namespace BriskoGames::NolvexProject {
+namespace {
+
+constexpr const char* kMainScene = "scenes/main.json";
+
+engine::EngineOptions EngineOptionsFrom(const Options& o) {
+  engine::EngineOptions e;
+  e.headless = o.headless;
+  e.fixedDeltaTime = o.fixedDt;
+  e.seed = o.seed.value_or(0);
+  e.seedGiven = o.seed.has_value();
+  e.devEnvironment = o.dev;
+#ifndef NDEBUG
+  e.devBuild = true;
+#endif
+  e.dataDir = o.dataDir;
+  e.assetDir = o.assetDir;
+  return e;
+}
+
+}  // namespace
+
+int RunGame(const Options& options) {
+  // A script that cannot be read stops the run before anything starts.
+  std::optional<Script> script;
+  if (!options.script.empty()) {
+    try {
+      script = LoadScript(options.script);
+    } catch (const ScriptError& e) {
+      std::cerr << e.what() << "\n";
+      return 2;
+    }
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(options.dataDir, ec);
+  if (ec) {
+    std::cerr << "nolvex: cannot create the data folder " << options.dataDir.string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+
+  engine::Engine engine(EngineOptionsFrom(options));
+  engine::RegisterRenderTypes();
+  RegisterCoreTypes();
+
+  // The main scene first: when it is broken the game does not start, and no window opens.
+  try {
+    engine::SceneData::LoadScene(engine.GetScene(), kMainScene);
+  } catch (const std::exception& e) {
+    std::cerr << "nolvex: the main scene cannot be loaded: " << e.what() << "\n";
+    return 1;
+  }
+
+  if (!options.headless && !engine::Window::DisplayAvailable()) {
+    std::cerr << "nolvex: no display to open a window on; use --headless to run without one\n";
+    return 1;
+  }
+  std::unique_ptr<engine::Window> window;
+  try {
+    window = std::make_unique<engine::Window>(engine);
+  } catch (const std::exception& e) {
+    std::cerr << "nolvex: " << e.what() << "\n";
+    return 1;
+  }
+
+  auto saveScreenshot = [&window](const std::filesystem::path& file) -> std::string {
+    try {
+      window->SaveScreenshot(file);
+      return "";
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+  };
+
+  // Added after the window, so scripted input follows the window's event pump in each frame.
+  std::unique_ptr<ScriptRunner> runner;
+  if (script) {
+    ScriptRunnerSettings settings;
+    settings.quitWhenDone = options.frames == 0;
+    settings.screenshot = saveScreenshot;
+    runner = std::make_unique<ScriptRunner>(engine, std::move(*script), std::move(settings));
+  }
+
+  engine.Run(options.frames);
+
+  int exitCode = engine.ExitCode();
+  if (!options.screenshot.empty()) {
+    std::string error = saveScreenshot(options.screenshot);
+    if (!error.empty()) {
+      std::cerr << "nolvex: screenshot " << options.screenshot.string() << " failed: " << error << "\n";
+      exitCode = 1;
+    }
+  }
+  if (runner) {
+    if (!engine.QuitRequested()) {
+      runner->Abandon("the run ended after " + std::to_string(options.frames) + " frames, before this step finished");
+    } else {
+      runner->Abandon("the game quit before this step finished");
+    }
+    if (runner->Failed()) {
+      std::cerr << runner->Failure() << "\n";
+      return 1;
+    }
+  }
+  return exitCode;
+}
+
+}  // namespace BriskoGames::NolvexProject

@@ -1,0 +1,124 @@
+// The nolvex executable run as a player would run it: scripted sessions against the main scene,
+// a broken main scene, a bad command line, the closing screenshot.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;  // standard output and error together
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  SessionTest() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("nolvex_session_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~SessionTest() override { fs::remove_all(dir_); }
+
+  // Runs the game headless in the scratch folder, with its own data folder.
+  Outcome Run(const std::string& arguments) {
+    std::string command = "cd '" + dir_.string() +
+                          "' && SDL_AUDIODRIVER=dummy '" NOLVEX_BINARY "' --headless --data-dir '" +
+                          (dir_ / "data").string() + "' " + arguments + " 2>&1";
+    Outcome out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 512> buffer{};
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+  }
+
+  static std::string Script(const char* name) { return std::string(NOLVEX_TEST_DATA) + "/scripts/" + name; }
+
+  // Width and height from a PNG's header; {0, 0} when the file is no PNG.
+  static std::pair<uint32_t, uint32_t> PngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!in || !std::equal(signature, signature + 8, head.begin())) return {0, 0};
+    auto be = [&](int at) {
+      return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    return {be(16), be(20)};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SessionTest, APassingScriptExitsZeroInBothForms) {
+  for (const char* script : {"session_passes.txt", "session_passes.json"}) {
+    Outcome out = Run("--fixed-dt 0.02 --script '" + Script(script) + "'");
+    EXPECT_EQ(out.exitCode, 0) << script << ": " << out.output;
+    EXPECT_EQ(PngSize(dir_ / "session.png"), (std::pair<uint32_t, uint32_t>{540, 960})) << script;
+    fs::remove(dir_ / "session.png");
+  }
+}
+
+TEST_F(SessionTest, AFailingScriptNamesTheStepLineAndReason) {
+  std::string script = Script("session_fails.txt");
+  Outcome out = Run("--fixed-dt 0.02 --script '" + script + "'");
+  EXPECT_EQ(out.exitCode, 1) << out.output;
+  EXPECT_NE(out.output.find("script " + script + " step 3 (line 5): assert missing /Tasks failed: /Tasks exists\n"),
+            std::string::npos)
+      << out.output;
+}
+
+TEST_F(SessionTest, AScriptStillRunningWhenTheFramesRunOutFails) {
+  std::ofstream(dir_ / "long.txt") << "wait 2 frames\nwait 10s\n";
+  Outcome out = Run("--fixed-dt 0.02 --frames 5 --script long.txt");
+  EXPECT_EQ(out.exitCode, 1) << out.output;
+  EXPECT_NE(out.output.find("script long.txt step 2 (line 2): the run ended after 5 frames, before this step finished"),
+            std::string::npos)
+      << out.output;
+}
+
+TEST_F(SessionTest, AnUnreadableScriptStopsBeforeTheGameStarts) {
+  std::ofstream(dir_ / "typo.txt") << "tap /Tasks\ntapp /Tasks\n";
+  Outcome out = Run("--script typo.txt");
+  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_NE(out.output.find("script typo.txt line 2: unknown step 'tapp'"), std::string::npos) << out.output;
+}
+
+TEST_F(SessionTest, ABrokenMainSceneIsReportedAndTheGameDoesNotStart) {
+  Outcome out = Run("--frames 5 --screenshot shot.png --assets '" + Script("broken_scene") + "'");
+  EXPECT_EQ(out.exitCode, 1);
+  for (const char* part : {"scenes/main.json", "UI/Menu", "components[0].type", "NoSuchComponent"}) {
+    EXPECT_NE(out.output.find(part), std::string::npos) << part << " in: " << out.output;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
+}
+
+TEST_F(SessionTest, BadOptionsPrintTheUsageAndExitTwo) {
+  Outcome out = Run("--frames zero");
+  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_NE(out.output.find("--frames needs a whole number from 1, not 'zero'"), std::string::npos) << out.output;
+  EXPECT_NE(out.output.find("Usage: nolvex"), std::string::npos);
+}
+
+TEST_F(SessionTest, HeadlessFramesEndWithAScreenshotAndCreateTheDataFolder) {
+  Outcome out = Run("--fixed-dt 0.02 --frames 10 --screenshot shot.png");
+  EXPECT_EQ(out.exitCode, 0) << out.output;
+  EXPECT_EQ(PngSize(dir_ / "shot.png"), (std::pair<uint32_t, uint32_t>{540, 960}));
+  EXPECT_TRUE(fs::is_directory(dir_ / "data"));
+}
+
+}  // namespace
