@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/config.h"
+#include "core/events.h"
 #include "core/tasks_controller.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -76,7 +77,7 @@ void Context::RegisterServices() {
       [](Context& c) { c.RegisterComponent<ITasksController, TasksController>("/Tasks"); },
       // IDataProcessor: new PreferencesDataProcessor (also the static default processor)
       // IPreferencesController: new PreferencesController (loads "Preferences" at once)
-      // IEventsController: new DefaultEventsController
+      [](Context& c) { c.RegisterNew<IEventsController>(std::make_shared<DefaultEventsController>()); },
       // ITranslationsController: interface at "/Translations"
       // IAudioController: AudioController at "/Audio"
       // IPortalController: PortalController at "/Portal"

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/renderers.h"
 #include "engine/scene_data.h"
+#include "startup_keys.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -29,10 +30,7 @@ class MainScene : public ::testing::Test {
 TEST_F(MainScene, RegistersTheStartUpServicesInTableOrder) {
   Context* context = Context::Instance();
   ASSERT_NE(context, nullptr);
-  // The table's order; the services of later entries are not part of this build yet.
-  const std::vector<std::string> expected = {"BriskoGames.NolvexProject.Config",
-                                             "BriskoGames.NolvexProject.ITasksController"};
-  EXPECT_EQ(context->RegisteredKeys(), expected);
+  EXPECT_EQ(context->RegisteredKeys(), Testing::StartUpKeys());
   EXPECT_EQ(Context::Resolve<Config>(), engine_.GetScene().Find("/RemoteSettings")->GetComponent<Config>());
   EXPECT_EQ(Context::Resolve<ITasksController>(), engine_.GetScene().Find("/Tasks")->GetComponent<TasksController>());
   EXPECT_EQ(Context::PrivacyPolicyVersion(), 1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "startup_keys.h"
 #include "core_scene.h"
 
 namespace BriskoGames::NolvexProject::CoreTests {
@@ -62,7 +63,7 @@ const std::string kTasksKey = "BriskoGames.NolvexProject.ITasksController";
 
 TEST(Context, StartUpRegistersInTableOrderThenAppliesTheFrameSettings) {
   CoreScene s;
-  EXPECT_EQ(s.context->RegisteredKeys(), (std::vector<std::string>{kConfigKey, kTasksKey}));
+  EXPECT_EQ(s.context->RegisteredKeys(), Testing::StartUpKeys());
   EXPECT_EQ(Context::Resolve<Config>(), s.config);
   EXPECT_EQ(Context::Resolve<ITasksController>(), static_cast<ITasksController*>(s.tasks));
   EXPECT_EQ(engine::Application::TargetFrameRate(), 30);
@@ -94,11 +95,11 @@ TEST(Context, MisuseThrowsItsMessageAndLeavesTheRegistryAsItWas) {
   Context::Set<IAudioController>(audio);
   EXPECT_EQ(MessageOf([&] { Context::Set<IAudioController>(other); }), "Dependency already exist");
   EXPECT_EQ(Context::Resolve<IAudioController>(), audio);  // the first registration stays
-  EXPECT_EQ(s.context->RegisteredKeys().size(), 3u);
+  EXPECT_EQ(s.context->RegisteredKeys().size(), Testing::StartUpKeys().size() + 1);
   Context::Remove<IAudioController>();
   EXPECT_EQ(MessageOf([] { Context::Resolve<IAudioController>(); }),
             "Can't resolve object: BriskoGames.NolvexProject.CoreTests.IAudioController");
-  EXPECT_EQ(s.context->RegisteredKeys(), (std::vector<std::string>{kConfigKey, kTasksKey}));
+  EXPECT_EQ(s.context->RegisteredKeys(), Testing::StartUpKeys());
   EXPECT_THROW(Context::Resolve<IAudioController>(), std::runtime_error);
 }
 
@@ -193,7 +194,7 @@ TEST(Context, StartUpObjectMissingOrWithoutItsComponentIsLoggedAndRegistersAnEmp
     // The rest of the start-up still ran.
     EXPECT_EQ(Context::Resolve<Config>(), config);
     EXPECT_EQ(engine::Application::TargetFrameRate(), 30);
-    EXPECT_EQ(Context::Instance()->RegisteredKeys(), (std::vector<std::string>{kConfigKey, kTasksKey}));
+    EXPECT_EQ(Context::Instance()->RegisteredKeys(), Testing::StartUpKeys());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "startup_keys.h"
 #include "core/register_types.h"
 #include "core_scene.h"
 #include "engine/scene_data.h"
@@ -29,7 +30,7 @@ TEST(CoreSceneTypes, SceneFileCreatesTheRegistryWithItsVersionAndItsServices) {
   EXPECT_EQ(Context::Instance(), e.GetScene().Find("/Context")->GetComponent<Context>());
   EXPECT_EQ(
       Context::Instance()->RegisteredKeys(),
-      (std::vector<std::string>{"BriskoGames.NolvexProject.Config", "BriskoGames.NolvexProject.ITasksController"}));
+      Testing::StartUpKeys());
   EXPECT_EQ(Context::Resolve<Config>(), e.GetScene().Find("/RemoteSettings")->GetComponent<Config>());
   EXPECT_EQ(Context::Resolve<Config>()->RateFirstLevel(), 15);
   EXPECT_NE(Context::Resolve<ITasksController>(), nullptr);

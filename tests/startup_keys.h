@@ -1,0 +1,18 @@
+#pragma once
+// The keys that the registry's start-up table registers in this build, in table order. A later
+// service adds its key here in its table position, and every start-up test follows.
+#include <string>
+#include <vector>
+
+namespace BriskoGames::NolvexProject::Testing {
+
+inline const std::vector<std::string>& StartUpKeys() {
+  static const std::vector<std::string> keys = {
+      "BriskoGames.NolvexProject.Config",
+      "BriskoGames.NolvexProject.ITasksController",
+      "BriskoGames.NolvexProject.IEventsController",
+  };
+  return keys;
+}
+
+}  // namespace BriskoGames::NolvexProject::Testing
