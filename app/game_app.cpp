@@ -11,7 +11,9 @@
 #include "core/register_types.h"
 #include "engine/engine.h"
 #include "engine/renderers.h"
+#include "engine/probes.h"
 #include "engine/scene_data.h"
+#include "engine/storage.h"
 #include "engine/window.h"
 
 namespace BriskoGames::NolvexProject {
@@ -56,6 +58,8 @@ int RunGame(const Options& options) {
   }
 
   engine::Engine engine(EngineOptionsFrom(options));
+  // Scripts read stored records by key; the store opens on first use.
+  engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
   engine::RegisterRenderTypes();
   RegisterCoreTypes();
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/storage.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -112,6 +114,21 @@ TEST_F(SessionTest, BadOptionsPrintTheUsageAndExitTwo) {
   EXPECT_EQ(out.exitCode, 2);
   EXPECT_NE(out.output.find("--frames needs a whole number from 1, not 'zero'"), std::string::npos) << out.output;
   EXPECT_NE(out.output.find("Usage: nolvex"), std::string::npos);
+}
+
+TEST_F(SessionTest, ScriptsReadStoredRecordsFromTheDataFolder) {
+  {
+    engine::KeyValueStore store(dir_ / "data" / engine::Storage::kFileName);
+    store.Set("Greeting", R"({"text":"hello"})");
+    store.Flush();
+  }
+  std::ofstream(dir_ / "records.txt") << "assert record Greeting is '{\"text\":\"hello\"}'\n"
+                                      << "assert record Missing is none\n"
+                                      << "assert record Greeting is none\n";
+  Outcome out = Run("--fixed-dt 0.02 --script records.txt");
+  EXPECT_EQ(out.exitCode, 1) << out.output;
+  EXPECT_NE(out.output.find("step 3 (line 3): assert record Greeting is none failed"), std::string::npos)
+      << out.output;
 }
 
 TEST_F(SessionTest, HeadlessFramesEndWithAScreenshotAndCreateTheDataFolder) {
