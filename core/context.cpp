@@ -3,7 +3,9 @@
 #include <functional>
 
 #include "core/config.h"
+#include "core/data.h"
 #include "core/events.h"
+#include "core/preferences.h"
 #include "core/tasks_controller.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -75,8 +77,8 @@ void Context::RegisterServices() {
   const std::vector<std::function<void(Context&)>> startup = {
       [](Context& c) { c.RegisterComponent<Config, Config>("/RemoteSettings"); },
       [](Context& c) { c.RegisterComponent<ITasksController, TasksController>("/Tasks"); },
-      // IDataProcessor: new PreferencesDataProcessor (also the static default processor)
-      // IPreferencesController: new PreferencesController (loads "Preferences" at once)
+      [](Context& c) { c.RegisterNew<IDataProcessor>(std::make_shared<PreferencesDataProcessor>()); },
+      [](Context& c) { c.RegisterNew<IPreferencesController>(std::make_shared<PreferencesController>()); },
       [](Context& c) { c.RegisterNew<IEventsController>(std::make_shared<DefaultEventsController>()); },
       // ITranslationsController: interface at "/Translations"
       // IAudioController: AudioController at "/Audio"

@@ -10,6 +10,8 @@ inline const std::vector<std::string>& StartUpKeys() {
   static const std::vector<std::string> keys = {
       "BriskoGames.NolvexProject.Config",
       "BriskoGames.NolvexProject.ITasksController",
+      "BriskoGames.NolvexProject.IDataProcessor",
+      "BriskoGames.NolvexProject.IPreferencesController",
       "BriskoGames.NolvexProject.IEventsController",
   };
   return keys;
