@@ -61,12 +61,16 @@ namespace {
 
 using namespace scene_data_detail;
 
-std::string Message(const std::string& file, const std::string& object, const std::string& field,
-                    const std::string& detail) {
+std::string Where(const std::string& file, const std::string& object, const std::string& field) {
   std::string m = file;
   if (!object.empty()) m += ": object " + object;
   if (!field.empty()) m += ": field " + field;
-  return m + ": " + detail;
+  return m;
+}
+
+std::string Message(const std::string& file, const std::string& object, const std::string& field,
+                    const std::string& detail) {
+  return Where(file, object, field) + ": " + detail;
 }
 
 [[noreturn]] void Throw(const std::string& file, const std::string& object, const std::string& field,
@@ -141,6 +145,7 @@ class Reader final : public ValueReader {
     ref.wanted = std::move(wanted);
     ref.setComponent = std::move(set);
   }
+  std::string Location() const override { return Where(origin_->file, origin_->object, field_); }
 
  private:
   PendingRef& Add(const std::string& text) {

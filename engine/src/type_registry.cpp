@@ -66,6 +66,28 @@ std::shared_ptr<const FieldInfo> TypeInfo::FindField(std::string_view name) cons
   return nullptr;
 }
 
+std::shared_ptr<const MethodInfo> TypeInfo::FindMethod(std::string_view name) const {
+  for (const auto& m : methods_) {
+    if (m->name == name) return m;
+  }
+  if (IsComponent()) {
+    for (const auto& m : TypeRegistry::ComponentMethods()) {
+      if (m->name == name) return m;
+    }
+  }
+  return nullptr;
+}
+
+void TypeInfo::SetMethod(std::shared_ptr<const MethodInfo> method) {
+  for (auto& m : methods_) {
+    if (m->name == method->name) {
+      m = std::move(method);
+      return;
+    }
+  }
+  methods_.push_back(std::move(method));
+}
+
 void TypeInfo::SetField(std::shared_ptr<const FieldInfo> field) {
   // A component entry's own keys can't be fields.
   if (IsComponent() && (field->name == "type" || field->name == "enabled")) {
@@ -137,6 +159,25 @@ engine::Component* TypeRegistry::GetComponent(const SceneObject& object, std::st
   if (!info) return nullptr;
   for (engine::Component* c : object.GetComponents<engine::Component>()) {
     if (info->IsInstance(*c)) return c;
+  }
+  return nullptr;
+}
+
+const std::vector<std::shared_ptr<const MethodInfo>>& TypeRegistry::ComponentMethods() {
+  static const std::vector<std::shared_ptr<const MethodInfo>> methods{
+      detail::MakeMethod<engine::Component>("SetEnabled", &engine::Component::SetEnabled)};
+  return methods;
+}
+
+const std::vector<std::shared_ptr<const MethodInfo>>& TypeRegistry::ObjectMethods() {
+  static const std::vector<std::shared_ptr<const MethodInfo>> methods{
+      detail::MakeMethod<SceneObject>("SetActive", &SceneObject::SetActive)};
+  return methods;
+}
+
+std::shared_ptr<const MethodInfo> TypeRegistry::FindObjectMethod(std::string_view name) {
+  for (const auto& m : ObjectMethods()) {
+    if (m->name == name) return m;
   }
   return nullptr;
 }

@@ -37,6 +37,13 @@
 //   "Door:Lock"          a component reference naming its type; otherwise the first component
 //                        on the object that is of the field's type (class, base or interface).
 //   "" or null           an empty reference.
+// Call lists (call_list.h):
+//   [ { "target": "Door/Lock",   required: an object path as above (never empty, no ":type")
+//       "component": "Lock",     a registered component type on the target, the first of it;
+//                                absent: an operation of the object itself (SetActive)
+//       "call": "SetCode",       an operation of that type (type_registry.h), or SetEnabled
+//       "arg": 1234 } ]          the fixed argument, written as a field of its kind would be;
+//                                required for an operation that takes one, else not allowed
 //
 // Every data error throws SceneDataError naming the file, the object path and the field.
 // Templates are checked when parsed, before anything is built; an error found while building

@@ -25,9 +25,17 @@
 //
 // Field types: 32/64-bit integers, float, double, bool, std::string, registered enums, Vec2,
 // Vec3, Color, std::vector of any of these, registered structs, Handle<SceneObject>, Handle<T>
-// of a component class or interface, and std::shared_ptr<T> of a data asset that has an
-// Assets loader. Each C++ type is read by one ValueType, so a per-type table of operations with
-// typed arguments can reuse the same readers.
+// of a component class or interface, std::shared_ptr<T> of a data asset that has an Assets
+// loader, and CallList (call_list.h). Each C++ type is read by one ValueType.
+//
+// A component type also has a table of operations that scene call lists name (call_list.h):
+// public methods and property setters with no argument or one, the argument read by the same
+// readers as a field of its type (bool, integers, float, string, enum, SceneObject* or
+// Handle<SceneObject>, T* or Handle<T> of a component, std::shared_ptr<T> of an asset):
+//   type.Method("Open", &Lock::Open).Method("SetCode", &Lock::SetCode)
+//       .Method("SetDisabled", [](Lock& lock, bool value) { lock.disabled = value; });
+// A return value is dropped. Every component also offers SetEnabled(bool), and every scene
+// object SetActive(bool), without registration. Base<B>() takes B's operations too.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -38,6 +46,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <typeindex>
 #include <utility>
@@ -49,6 +58,8 @@
 #include "engine/object.h"
 
 namespace engine {
+
+class CallList;
 
 // What a value reader reports to and asks of the load that runs it. A null destination means
 // the data is only being checked (a template is parsed before anything is built).
@@ -66,6 +77,8 @@ class ValueReader {
   virtual void DeferObjectRef(std::string path, std::function<void(SceneObject*)> set) = 0;
   virtual void DeferComponentRef(std::string path, std::string typeFilter, std::string wanted,
                                  std::function<bool(engine::Component*)> set) = 0;
+  // Where the value being read was written, as messages name it ("file: object A: field B").
+  virtual std::string Location() const { return {}; }
 };
 
 // Reads one C++ value type from JSON into `out` (or only checks it when out is null).
@@ -82,6 +95,18 @@ struct FieldInfo {
   std::function<void*(void*)> address;  // the owning instance (as its registered type) to the member
 };
 
+// One operation of a component type (or a built-in one of scene objects) that a call list can
+// name.
+struct MethodInfo {
+  std::string name;
+  const ValueType* arg = nullptr;               // null: the operation takes no argument
+  std::string (*argLabel)() = nullptr;          // the argument's kind, for messages
+  std::shared_ptr<void> (*newArg)() = nullptr;  // a default argument for arg to read into
+  // Calls the operation on a target of the registered type; arg is what newArg made (null
+  // without an argument). Throws std::logic_error for a target of another type.
+  std::function<void(Tracked& target, void* arg)> invoke;
+};
+
 struct EnumInfo {
   std::string name;
   std::vector<std::pair<std::string, int64_t>> values;
@@ -96,6 +121,10 @@ class TypeInfo {
   bool IsComponent() const { return create_ != nullptr; }
   const std::vector<std::shared_ptr<const FieldInfo>>& Fields() const { return fields_; }
   std::shared_ptr<const FieldInfo> FindField(std::string_view name) const;
+  // The type's own operations, in registration order.
+  const std::vector<std::shared_ptr<const MethodInfo>>& Methods() const { return methods_; }
+  // An own operation, else (components) one that every component offers; null when none.
+  std::shared_ptr<const MethodInfo> FindMethod(std::string_view name) const;
 
   // Components only. Create adds one through SceneObject::AddComponent<T>, so execution order
   // and per-frame callbacks are those of T.
@@ -110,10 +139,12 @@ class TypeInfo {
   template <class T>
   friend class TypeBuilder;
   void SetField(std::shared_ptr<const FieldInfo> field);
+  void SetMethod(std::shared_ptr<const MethodInfo> method);
 
   std::string name_;
   std::type_index type_;
   std::vector<std::shared_ptr<const FieldInfo>> fields_;
+  std::vector<std::shared_ptr<const MethodInfo>> methods_;
   engine::Component* (*create_)(SceneObject&) = nullptr;
   void* (*self_)(engine::Component&) = nullptr;
   bool (*is_)(const engine::Component&) = nullptr;
@@ -135,7 +166,13 @@ class TypeBuilder {
     return *this;
   }
 
-  // Every field registered so far for the base type B.
+  // An operation for call lists: a member function of T (or of a base), or a callable whose
+  // first parameter is T& (or a base); either takes at most one more argument. The same name
+  // again replaces the operation.
+  template <class F>
+  TypeBuilder& Method(std::string name, F fn);
+
+  // Every field and operation registered so far for the base type B.
   template <class B>
   TypeBuilder& Base();
 
@@ -203,6 +240,12 @@ class TypeRegistry {
   // A readable name for messages: the registered name, else the C++ class name.
   static std::string Label(std::type_index type);
 
+  // Operations that every component / every scene object offers without registration.
+  static const std::vector<std::shared_ptr<const MethodInfo>>& ComponentMethods();
+  static const std::vector<std::shared_ptr<const MethodInfo>>& ObjectMethods();
+  // Null when a scene object has no operation of that name.
+  static std::shared_ptr<const MethodInfo> FindObjectMethod(std::string_view name);
+
  private:
   static TypeInfo* Register(std::string name, std::type_index type, bool component);
   static void RegisterEnum(std::string name, std::type_index type, std::vector<std::pair<std::string, int64_t>> values);
@@ -225,6 +268,8 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
     info_->SetField(std::make_shared<FieldInfo>(FieldInfo{
         f->name, f->type, [a = f->address](void* self) { return a(static_cast<B*>(static_cast<T*>(self))); }}));
   }
+  // An operation casts its target to B, which a T is.
+  for (const auto& m : base->Methods()) info_->SetMethod(m);
   return *this;
 }
 
@@ -271,6 +316,8 @@ void ReadComponentRef(const nlohmann::json& j, ValueReader& r, std::string wante
                       std::function<bool(engine::Component*)> set);
 // The asset path, empty for an empty reference.
 std::string ReadAssetPath(const nlohmann::json& j, ValueReader& r);
+// In call_list.cpp.
+void ReadCallList(CallList* out, const nlohmann::json& j, ValueReader& r);
 
 template <class V>
 void ReadValue(void* out, const nlohmann::json& j, ValueReader& r) {
@@ -356,6 +403,8 @@ void ReadValue(void* out, const nlohmann::json& j, ValueReader& r) {
         }
       }
     }
+  } else if constexpr (std::is_same_v<V, CallList>) {
+    ReadCallList(v, j, r);
   } else if constexpr (std::is_class_v<V> && std::is_default_constructible_v<V>) {
     ReadStruct(typeid(V), out, j, r);
   } else {
@@ -369,6 +418,127 @@ template <class V>
 const ValueType& ValueTypeOf() {
   static const ValueType type{&detail::ReadValue<V>};
   return type;
+}
+
+// ---- operations ----
+
+namespace detail {
+
+template <class M>
+struct MemberFunctionTraits;
+template <class R, class C, class... A>
+struct MemberFunctionTraits<R (C::*)(A...)> {
+  using Class = C;
+  using Params = std::tuple<A...>;
+};
+template <class R, class C, class... A>
+struct MemberFunctionTraits<R (C::*)(A...) const> : MemberFunctionTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct MemberFunctionTraits<R (C::*)(A...) noexcept> : MemberFunctionTraits<R (C::*)(A...)> {};
+template <class R, class C, class... A>
+struct MemberFunctionTraits<R (C::*)(A...) const noexcept> : MemberFunctionTraits<R (C::*)(A...)> {};
+
+template <class Tuple>
+struct TupleTail;
+template <class Head, class... Rest>
+struct TupleTail<std::tuple<Head, Rest...>> {
+  using First = Head;
+  using Type = std::tuple<Rest...>;
+};
+
+// Target: the class the operation runs on; Params: the arguments after the target.
+template <class F, bool = std::is_member_function_pointer_v<F>>
+struct OperationTraits {
+  using M = MemberFunctionTraits<decltype(&F::operator())>;
+  static_assert(std::tuple_size_v<typename M::Params> >= 1, "a callable operation takes the target first");
+  using Target = std::remove_reference_t<typename TupleTail<typename M::Params>::First>;
+  using Params = typename TupleTail<typename M::Params>::Type;
+};
+template <class F>
+struct OperationTraits<F, true> {
+  using Target = typename MemberFunctionTraits<F>::Class;
+  using Params = typename MemberFunctionTraits<F>::Params;
+};
+
+// How an argument is kept between load and call: pointers to scene things as checked handles.
+template <class P>
+struct StoredArgument {
+  using Decayed = std::remove_cvref_t<P>;
+  static_assert(!std::is_rvalue_reference_v<P> &&
+                    (!std::is_lvalue_reference_v<P> || std::is_const_v<std::remove_reference_t<P>>),
+                "an operation takes its argument by value or by const reference");
+  static constexpr bool kPointer = std::is_pointer_v<Decayed> && std::is_class_v<std::remove_pointer_t<Decayed>>;
+  using Type = std::conditional_t<kPointer, Handle<std::remove_cv_t<std::remove_pointer_t<Decayed>>>, Decayed>;
+
+  static decltype(auto) Pass(const Type& stored) {
+    if constexpr (kPointer) {
+      return static_cast<Decayed>(stored.Get());
+    } else {
+      return (stored);
+    }
+  }
+};
+
+template <class V>
+std::string ArgumentLabel() {
+  if constexpr (std::is_same_v<V, bool>) {
+    return "bool";
+  } else if constexpr (std::is_integral_v<V>) {
+    return "integer";
+  } else if constexpr (std::is_floating_point_v<V>) {
+    return "number";
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    return "string";
+  } else if constexpr (std::is_same_v<V, Handle<SceneObject>>) {
+    return "object";
+  } else if constexpr (HandleTraits<V>::value) {
+    return TypeRegistry::Label(typeid(typename HandleTraits<V>::Target));
+  } else if constexpr (SharedTraits<V>::value) {
+    return TypeRegistry::Label(typeid(typename SharedTraits<V>::Target)) + " asset";
+  } else {
+    return TypeRegistry::Label(typeid(V));
+  }
+}
+
+template <class T>
+T& OperationTarget(Tracked& target) {
+  auto* self = dynamic_cast<T*>(&target);
+  if (!self) throw std::logic_error("operation of " + TypeRegistry::Label(typeid(T)) + " called on another type");
+  return *self;
+}
+
+template <class T, class F>
+std::shared_ptr<MethodInfo> MakeMethod(std::string name, F fn) {
+  using Traits = OperationTraits<F>;
+  using Params = typename Traits::Params;
+  static_assert(std::is_base_of_v<std::remove_cv_t<typename Traits::Target>, T>,
+                "the operation belongs to another type");
+  static_assert(std::tuple_size_v<Params> <= 1, "an operation takes at most one argument");
+  auto m = std::make_shared<MethodInfo>();
+  m->name = std::move(name);
+  if constexpr (std::tuple_size_v<Params> == 0) {
+    m->invoke = [fn](Tracked& target, void*) { std::invoke(fn, OperationTarget<T>(target)); };
+  } else {
+    using Arg = StoredArgument<std::tuple_element_t<0, Params>>;
+    using S = typename Arg::Type;
+    m->arg = &ValueTypeOf<S>();
+    m->argLabel = &ArgumentLabel<S>;
+    m->newArg = []() -> std::shared_ptr<void> { return std::make_shared<S>(); };
+    m->invoke = [fn](Tracked& target, void* arg) {
+      std::invoke(fn, OperationTarget<T>(target), Arg::Pass(*static_cast<const S*>(arg)));
+    };
+  }
+  return m;
+}
+
+}  // namespace detail
+
+template <class T>
+template <class F>
+TypeBuilder<T>& TypeBuilder<T>::Method(std::string name, F fn) {
+  static_assert(std::is_base_of_v<engine::Component, T>, "only components have operations");
+  info_->SetMethod(detail::MakeMethod<T>(std::move(name), std::move(fn)));
+  return *this;
 }
 
 }  // namespace engine
