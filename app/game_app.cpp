@@ -9,6 +9,7 @@
 #include "app/script.h"
 #include "app/script_runner.h"
 #include "core/register_types.h"
+#include "engine/ads_sdk.h"
 #include "engine/engine.h"
 #include "engine/renderers.h"
 #include "engine/probes.h"
@@ -58,6 +59,8 @@ int RunGame(const Options& options) {
   }
 
   engine::Engine engine(EngineOptionsFrom(options));
+  // Before the main scene: the registry's wake-up creates the ads adapter over it.
+  engine::AdsSdk adsSdk(engine);
   // Scripts read stored records by key; the store opens on first use.
   engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
   engine::RegisterRenderTypes();
@@ -78,6 +81,7 @@ int RunGame(const Options& options) {
   std::unique_ptr<engine::Window> window;
   try {
     window = std::make_unique<engine::Window>(engine);
+    window->GetRenderer().AddOverlay([&adsSdk](engine::Renderer& r) { adsSdk.Draw(r); });
   } catch (const std::exception& e) {
     std::cerr << "nolvex: " << e.what() << "\n";
     return 1;

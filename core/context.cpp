@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/ads_controller.h"
 #include "core/config.h"
 #include "core/data.h"
 #include "core/events.h"
@@ -98,7 +99,7 @@ void Context::RegisterServices() {
       // ITutorialController: interface at "/UI/Tutorials"
       // IInterfaceController: interface at "/UI"
       // IHintsController: interface at "/UI/Hints"
-      // IAdsController: new DebugAdsController in the development environment, else new AdNetworkController
+      [](Context& c) { c.RegisterNew<IAdsController>(CreateAdsController()); },
   };
   for (const auto& entry : startup) entry(*this);
 }

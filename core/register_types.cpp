@@ -1,5 +1,6 @@
 #include "core/register_types.h"
 
+#include "core/ads_internal.h"
 #include "core/config.h"
 #include "core/context.h"
 #include "core/tasks_controller.h"
@@ -12,6 +13,7 @@ void RegisterCoreTypes() {
   // Config's values are deliberately not scene data.
   engine::TypeRegistry::Component<Config>("Config");
   engine::TypeRegistry::Component<TasksController>("TasksController");
+  RegisterAdsTypes();
 }
 
 }  // namespace BriskoGames::NolvexProject
