@@ -1,0 +1,538 @@
+// Audio sources, the mixer and the audio system with its two backends (device and silent).
+#include "engine/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/type_registry.h"
+
+namespace engine {
+namespace {
+
+using json = nlohmann::json;
+
+// A clip ends when its position is this close to the length, so that sums of frame steps
+// (0.02 added 25 times) end on the frame they should.
+constexpr double kEndSlack = 1e-7;
+constexpr int kDeviceChannels = 64;
+
+std::vector<AudioSource*>& Sources() {
+  static std::vector<AudioSource*> sources;
+  return sources;
+}
+
+std::vector<AudioSystem*>& Systems() {
+  static std::vector<AudioSystem*> systems;
+  return systems;
+}
+
+std::vector<std::weak_ptr<AudioMixer>>& Mixers() {
+  static std::vector<std::weak_ptr<AudioMixer>> mixers;
+  return mixers;
+}
+
+bool gDeviceInUse = false;
+
+// "sounds/mixer/game.json#Sounds" -> the file and the name after '#'.
+std::pair<std::string, std::string> SplitRef(const std::string& path) {
+  auto hash = path.rfind('#');
+  if (hash == std::string::npos || hash == 0 || hash + 1 == path.size()) {
+    throw std::runtime_error("\"" + path + "\" is not of the form <mixer file>#<name>");
+  }
+  return {path.substr(0, hash), path.substr(hash + 1)};
+}
+
+}  // namespace
+
+// ---- Mixer ----
+
+void AudioMixerGroup::SetVolume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  duration_ = 0;
+}
+
+float AudioMixerGroup::EffectiveVolume() const {
+  float v = volume_;
+  for (const AudioMixerGroup* g = parent_; g; g = g->parent_) v *= g->volume_;
+  return v;
+}
+
+void AudioMixerSnapshot::TransitionTo(float seconds) const {
+  for (auto [group, volume] : volumes_) {
+    group->from_ = group->volume_;
+    group->target_ = volume;
+    group->elapsed_ = 0;
+    group->duration_ = std::max(0.0f, seconds);
+    if (group->duration_ <= 0) group->volume_ = volume;
+  }
+}
+
+std::shared_ptr<AudioMixer> AudioMixer::Parse(std::string name, const json& data) {
+  auto fail = [&name](const std::string& what) -> void { throw std::runtime_error("mixer " + name + ": " + what); };
+  std::shared_ptr<AudioMixer> mixer(new AudioMixer());
+  mixer->name_ = std::move(name);
+  mixer->self_ = mixer;
+  if (!data.is_object()) fail("expected an object with groups and snapshots");
+  for (const auto& [key, v] : data.items()) {
+    if (key != "groups" && key != "snapshots") fail("unknown key \"" + key + "\"");
+    if (!v.is_array()) fail(key + ": expected a list");
+  }
+  if (data.contains("groups")) {
+    for (const auto& g : data["groups"]) {
+      if (!g.is_object() || !g.contains("name") || !g["name"].is_string()) fail("a group needs a name");
+      auto group = std::make_unique<AudioMixerGroup>();
+      group->mixer_ = mixer.get();
+      group->name_ = g["name"].get<std::string>();
+      if (mixer->FindGroup(group->name_)) fail("group \"" + group->name_ + "\" twice");
+      for (const auto& [key, v] : g.items()) {
+        if (key == "name") continue;
+        if (key == "parent") {
+          auto parent = v.is_string() ? mixer->FindGroup(v.get<std::string>()) : nullptr;
+          if (!parent) fail("group \"" + group->name_ + "\": the parent must be a group listed before it");
+          group->parent_ = parent.get();
+        } else if (key == "volume") {
+          if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1) fail("volumes are 0..1");
+          group->volume_ = group->target_ = group->from_ = v.get<float>();
+        } else {
+          fail("group \"" + group->name_ + "\": unknown key \"" + key + "\"");
+        }
+      }
+      mixer->groups_.push_back(std::move(group));
+    }
+  }
+  if (data.contains("snapshots")) {
+    for (const auto& s : data["snapshots"]) {
+      if (!s.is_object() || !s.contains("name") || !s["name"].is_string()) fail("a snapshot needs a name");
+      auto snapshot = std::make_unique<AudioMixerSnapshot>();
+      snapshot->mixer_ = mixer.get();
+      snapshot->name_ = s["name"].get<std::string>();
+      if (mixer->FindSnapshot(snapshot->name_)) fail("snapshot \"" + snapshot->name_ + "\" twice");
+      for (const auto& [key, v] : s.items()) {
+        if (key == "name") continue;
+        if (key != "volumes" || !v.is_object())
+          fail("snapshot \"" + snapshot->name_ + "\": expected volumes {group: volume}");
+        for (const auto& [groupName, volume] : v.items()) {
+          auto group = mixer->FindGroup(groupName);
+          if (!group) fail("snapshot \"" + snapshot->name_ + "\": no group \"" + groupName + "\"");
+          if (!volume.is_number() || volume.get<double>() < 0 || volume.get<double>() > 1) fail("volumes are 0..1");
+          snapshot->volumes_.emplace_back(group.get(), volume.get<float>());
+        }
+      }
+      mixer->snapshots_.push_back(std::move(snapshot));
+    }
+  }
+  auto& mixers = Mixers();
+  std::erase_if(mixers, [](const std::weak_ptr<AudioMixer>& m) { return m.expired(); });
+  mixers.push_back(mixer);
+  return mixer;
+}
+
+std::shared_ptr<AudioMixer> AudioMixer::LoadFile(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read the mixer file " + file.string());
+  try {
+    return Parse(file.string(), json::parse(in, nullptr, true, true));
+  } catch (const json::parse_error& e) {
+    throw std::runtime_error(file.string() + ": " + e.what());
+  }
+}
+
+std::shared_ptr<AudioMixerGroup> AudioMixer::FindGroup(std::string_view name) {
+  for (auto& g : groups_) {
+    if (g->name_ == name) return std::shared_ptr<AudioMixerGroup>(self_.lock(), g.get());
+  }
+  return nullptr;
+}
+
+std::shared_ptr<AudioMixerSnapshot> AudioMixer::FindSnapshot(std::string_view name) {
+  for (auto& s : snapshots_) {
+    if (s->name_ == name) return std::shared_ptr<AudioMixerSnapshot>(self_.lock(), s.get());
+  }
+  return nullptr;
+}
+
+bool AudioMixer::Transitioning() const {
+  return std::any_of(groups_.begin(), groups_.end(), [](const auto& g) { return g->duration_ > 0; });
+}
+
+void AudioMixer::Advance(double seconds) {
+  for (auto& g : groups_) {
+    if (g->duration_ <= 0) continue;
+    g->elapsed_ += seconds;
+    if (g->elapsed_ >= g->duration_ - kEndSlack) {
+      g->volume_ = g->target_;
+      g->duration_ = 0;
+    } else {
+      g->volume_ = static_cast<float>(g->from_ + (g->target_ - g->from_) * (g->elapsed_ / g->duration_));
+    }
+  }
+}
+
+std::vector<std::shared_ptr<AudioMixer>> AudioMixer::Live() {
+  std::vector<std::shared_ptr<AudioMixer>> live;
+  for (const auto& m : Mixers()) {
+    if (auto s = m.lock()) live.push_back(std::move(s));
+  }
+  return live;
+}
+
+// ---- Sources ----
+
+AudioSource::AudioSource() {
+  Sources().push_back(this);
+}
+
+AudioSource::~AudioSource() {
+  if (AudioSystem* system = voiceSystem_) system->Stopped(*this);
+  std::erase(Sources(), this);
+}
+
+AudioSystem* AudioSource::System() const {
+  return Owner() ? AudioSystem::Of(GetScene()) : nullptr;
+}
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+  if (clip == clip_) return;
+  Stop();
+  clip_ = std::move(clip);
+}
+
+void AudioSource::SetVolume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void AudioSource::SetPitch(float pitch) {
+  pitch_ = std::clamp(pitch, 0.1f, 4.0f);
+}
+
+void AudioSource::Play() {
+  if (!clip_) {
+    Log::Warning("AudioSource " + Scene::Describe(this) + ": Play without a clip");
+    return;
+  }
+  if (playing_) Stop();
+  playing_ = true;
+  paused_ = false;
+  position_ = 0;
+  rate_ = pitch_;
+  if (AudioSystem* system = System()) system->Started(*this);
+}
+
+void AudioSource::Pause() {
+  if (!playing_ || paused_) return;
+  paused_ = true;
+  if (voiceSystem_) voiceSystem_->Paused(*this);
+}
+
+void AudioSource::Resume() {
+  if (!playing_ || !paused_) return;
+  paused_ = false;
+  if (voiceSystem_) voiceSystem_->Resumed(*this);
+}
+
+void AudioSource::Stop() {
+  playing_ = false;
+  paused_ = false;
+  position_ = 0;
+  if (voiceSystem_) voiceSystem_->Stopped(*this);
+}
+
+float AudioSource::EffectiveVolume() const {
+  if (mute_) return 0;
+  return volume_ * (output_ ? output_->EffectiveVolume() : 1.0f);
+}
+
+void AudioSource::OnEnable() {
+  if (playOnAwake_ && clip_) Play();
+}
+
+void AudioSource::OnDisable() {
+  Stop();
+}
+
+void AudioSource::OnDestroy() {
+  Stop();
+}
+
+void AudioSource::Advance(double seconds, bool deviceDriven) {
+  if (!playing_ || paused_ || !clip_) return;
+  const double length = clip_->LengthSeconds();
+  position_ += seconds * rate_;
+  if (position_ < length - kEndSlack) return;
+  if (loop_) {
+    position_ = std::fmod(position_, length);
+    if (position_ > length - kEndSlack) position_ = 0;
+  } else if (deviceDriven) {
+    position_ = length;  // the device says when it has played the last sample
+  } else {
+    playing_ = false;
+    position_ = 0;
+  }
+}
+
+// ---- The device ----
+
+struct AudioSystem::Device {
+  struct Voice {
+    int channel = -1;
+    Mix_Chunk* chunk = nullptr;
+    std::vector<int16_t> pcm;
+    int volume = -1;
+  };
+
+  int rate = 0;
+  int channels = 0;
+  std::unordered_map<const AudioSource*, Voice> voices;
+  std::vector<bool> channelBusy = std::vector<bool>(kDeviceChannels, false);
+
+  static std::unique_ptr<Device> Open() {
+    if (gDeviceInUse) {
+      Log::Warning("audio: the sound device is in use by another audio system; this one is silent");
+      return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      Log::Warning(std::string("audio: no sound device (") + SDL_GetError() + "); sounds play silently");
+      return nullptr;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+      Log::Warning(std::string("audio: the sound device does not open (") + Mix_GetError() + "); sounds play silently");
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return nullptr;
+    }
+    auto device = std::make_unique<Device>();
+    Uint16 format = 0;
+    Mix_QuerySpec(&device->rate, &format, &device->channels);
+    if (format != AUDIO_S16SYS || device->rate <= 0 || device->channels <= 0) {
+      Log::Warning("audio: the sound device offers an unusable format; sounds play silently");
+      Mix_CloseAudio();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return nullptr;
+    }
+    Mix_AllocateChannels(kDeviceChannels);
+    gDeviceInUse = true;
+    Log::Info("audio: " + std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") + " at " +
+              std::to_string(device->rate) + " Hz, " + std::to_string(device->channels) + " channels");
+    return device;
+  }
+
+  ~Device() {
+    for (auto& [source, voice] : voices) Free(voice);
+    voices.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gDeviceInUse = false;
+  }
+
+  void Free(Voice& voice) {
+    if (voice.channel >= 0) {
+      Mix_HaltChannel(voice.channel);
+      channelBusy[voice.channel] = false;
+    }
+    if (voice.chunk) Mix_FreeChunk(voice.chunk);  // a quick-loaded chunk does not own its samples
+    voice.chunk = nullptr;
+    voice.channel = -1;
+  }
+
+  // The clip resampled once for the source's pitch: SDL_mixer plays chunks at the device rate.
+  static std::vector<int16_t> Render(const AudioClip& clip, double pitch, bool loop, int rate, int channels) {
+    const auto& in = clip.Samples();
+    const double step = clip.SampleRate() * pitch / rate;
+    const std::size_t frames = std::max<std::size_t>(1, static_cast<std::size_t>(in.size() / step));
+    std::vector<int16_t> out(frames * channels);
+    for (std::size_t j = 0; j < frames; ++j) {
+      const double pos = j * step;
+      const std::size_t i0 = std::min(in.size() - 1, static_cast<std::size_t>(pos));
+      const std::size_t i1 = i0 + 1 < in.size() ? i0 + 1 : (loop ? 0 : i0);
+      const double frac = pos - static_cast<double>(i0);
+      const double s = in[i0] * (1 - frac) + in[i1] * frac;
+      const auto v = static_cast<int16_t>(std::lround(std::clamp(s, -1.0, 1.0) * 32767));
+      for (int c = 0; c < channels; ++c) out[j * channels + c] = v;
+    }
+    return out;
+  }
+
+  static int VolumeOf(const AudioSource& source) {
+    return static_cast<int>(std::lround(source.EffectiveVolume() * MIX_MAX_VOLUME));
+  }
+
+  bool Start(const AudioSource& source) {
+    Voice& voice = voices[&source];
+    Free(voice);
+    int channel = -1;
+    for (int c = 0; c < kDeviceChannels; ++c) {
+      if (!channelBusy[c] && !Mix_Playing(c)) {
+        channel = c;
+        break;
+      }
+    }
+    if (channel < 0) {
+      Log::Warning("audio: every device channel is busy; " + source.Clip()->Name() + " plays silently");
+      voices.erase(&source);
+      return false;
+    }
+    voice.pcm = Render(*source.Clip(), source.Pitch(), source.Loop(), rate, channels);
+    voice.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(voice.pcm.data()),
+                                    static_cast<Uint32>(voice.pcm.size() * sizeof(int16_t)));
+    if (!voice.chunk) {
+      Log::Warning(std::string("audio: ") + Mix_GetError());
+      voices.erase(&source);
+      return false;
+    }
+    voice.volume = VolumeOf(source);
+    Mix_Volume(channel, voice.volume);
+    if (Mix_PlayChannel(channel, voice.chunk, source.Loop() ? -1 : 0) < 0) {
+      Log::Warning(std::string("audio: ") + Mix_GetError());
+      Free(voice);
+      voices.erase(&source);
+      return false;
+    }
+    voice.channel = channel;
+    channelBusy[channel] = true;
+    return true;
+  }
+};
+
+// ---- The system ----
+
+AudioSystem::AudioSystem(Engine& engine, AudioOutput output) : engine_(engine) {
+  for (AudioSystem* other : Systems()) {
+    if (&other->engine_ == &engine) throw std::logic_error("the engine already has an audio system");
+  }
+  const bool wantDevice = output == AudioOutput::Device || (output == AudioOutput::Auto && !engine.Options().headless);
+  if (wantDevice) device_ = Device::Open();
+  Systems().push_back(this);
+  // Sources that a scene started before the system existed (music on wake-up) get their voices.
+  for (AudioSource* source : Sources()) {
+    if (source->Owner() && &source->GetScene() == &engine.GetScene() && source->IsPlaying()) Started(*source);
+  }
+  advanceHook_ = engine_.AddHook(FramePhase::Resources, [this] { AdvanceFrame(); });
+  volumeHook_ = engine_.AddHook(FramePhase::EndOfFrame, [this] { PushVolumes(); });
+}
+
+AudioSystem::~AudioSystem() {
+  engine_.RemoveHook(advanceHook_);
+  engine_.RemoveHook(volumeHook_);
+  for (AudioSource* source : Sources()) {
+    if (source->voiceSystem_ == this) source->voiceSystem_ = nullptr;
+  }
+  device_.reset();
+  std::erase(Systems(), this);
+}
+
+AudioSystem* AudioSystem::Of(const Scene& scene) {
+  for (AudioSystem* system : Systems()) {
+    if (&system->engine_.GetScene() == &scene) return system;
+  }
+  return nullptr;
+}
+
+int AudioSystem::DeviceRate() const {
+  return device_ ? device_->rate : 0;
+}
+
+std::size_t AudioSystem::VoiceCount() const {
+  return device_ ? device_->voices.size() : 0;
+}
+
+int AudioSystem::DeviceVolumeOf(const AudioSource& source) const {
+  if (!device_) return -1;
+  auto it = device_->voices.find(&source);
+  return it == device_->voices.end() ? -1 : it->second.volume;
+}
+
+void AudioSystem::Started(AudioSource& source) {
+  if (!device_) return;
+  if (device_->Start(source)) source.voiceSystem_ = this;
+}
+
+void AudioSystem::Stopped(AudioSource& source) {
+  source.voiceSystem_ = nullptr;
+  if (!device_) return;
+  auto it = device_->voices.find(&source);
+  if (it == device_->voices.end()) return;
+  device_->Free(it->second);
+  device_->voices.erase(it);
+}
+
+void AudioSystem::Paused(AudioSource& source) {
+  if (!device_) return;
+  auto it = device_->voices.find(&source);
+  if (it != device_->voices.end() && it->second.channel >= 0) Mix_Pause(it->second.channel);
+}
+
+void AudioSystem::Resumed(AudioSource& source) {
+  if (!device_) return;
+  auto it = device_->voices.find(&source);
+  if (it != device_->voices.end() && it->second.channel >= 0) Mix_Resume(it->second.channel);
+}
+
+void AudioSystem::AdvanceFrame() {
+  // Sound runs in real time: the time scale does not slow it.
+  const double dt = engine_.Clock().unscaledDeltaTime;
+  if (!Systems().empty() && Systems().front() == this) {
+    for (const auto& mixer : AudioMixer::Live()) mixer->Advance(dt);
+  }
+  const Scene& scene = engine_.GetScene();
+  const std::vector<AudioSource*> sources = Sources();
+  for (AudioSource* source : sources) {
+    if (!source->Owner() || &source->GetScene() != &scene) continue;
+    if (source->voiceSystem_ == this && source->IsPlaying()) {
+      auto it = device_->voices.find(source);
+      if (it != device_->voices.end() && !Mix_Playing(it->second.channel)) {
+        source->Stop();  // the device has played the last sample
+        continue;
+      }
+    }
+    source->Advance(dt, source->voiceSystem_ == this);
+  }
+}
+
+void AudioSystem::PushVolumes() {
+  if (!device_) return;
+  for (auto& [source, voice] : device_->voices) {
+    const int volume = Device::VolumeOf(*source);
+    if (volume != voice.volume && voice.channel >= 0) {
+      Mix_Volume(voice.channel, volume);
+      voice.volume = volume;
+    }
+  }
+}
+
+// ---- Registration ----
+
+void RegisterAudioTypes() {
+  Assets::RegisterLoader<AudioClip>([](const std::string& path) { return AudioClip::LoadFile(Assets::Resolve(path)); });
+  Assets::RegisterLoader<AudioMixer>(
+      [](const std::string& path) { return AudioMixer::LoadFile(Assets::Resolve(path)); });
+  Assets::RegisterLoader<AudioMixerGroup>([](const std::string& path) {
+    auto [file, name] = SplitRef(path);
+    auto group = Assets::Load<AudioMixer>(file)->FindGroup(name);
+    if (!group) throw std::runtime_error("no mixer group \"" + name + "\" in " + file);
+    return group;
+  });
+  Assets::RegisterLoader<AudioMixerSnapshot>([](const std::string& path) {
+    auto [file, name] = SplitRef(path);
+    auto snapshot = Assets::Load<AudioMixer>(file)->FindSnapshot(name);
+    if (!snapshot) throw std::runtime_error("no mixer snapshot \"" + name + "\" in " + file);
+    return snapshot;
+  });
+  TypeRegistry::Component<AudioSource>("AudioSource")
+      .Field("clip", &AudioSource::clip_)
+      .Field("loop", &AudioSource::loop_)
+      .Field("volume", &AudioSource::volume_)
+      .Field("pitch", &AudioSource::pitch_)
+      .Field("mute", &AudioSource::mute_)
+      .Field("playOnAwake", &AudioSource::playOnAwake_)
+      .Field("outputGroup", &AudioSource::output_);
+}
+
+}  // namespace engine
