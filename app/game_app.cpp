@@ -10,6 +10,7 @@
 #include "app/script_runner.h"
 #include "core/register_types.h"
 #include "engine/ads_sdk.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/renderers.h"
 #include "engine/probes.h"
@@ -61,6 +62,7 @@ int RunGame(const Options& options) {
   engine::Engine engine(EngineOptionsFrom(options));
   // Before the main scene: the registry's wake-up creates the ads adapter over it.
   engine::AdsSdk adsSdk(engine);
+  engine::AudioSystem audio(engine);  // SDL2_mixer in a window; silent headless or without a device
   // Scripts read stored records by key; the store opens on first use.
   engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
   engine::RegisterRenderTypes();

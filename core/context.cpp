@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/ads_controller.h"
+#include "core/audio.h"
 #include "core/config.h"
 #include "core/data.h"
 #include "core/events.h"
@@ -82,7 +83,7 @@ void Context::RegisterServices() {
       [](Context& c) { c.RegisterNew<IPreferencesController>(std::make_shared<PreferencesController>()); },
       [](Context& c) { c.RegisterNew<IEventsController>(std::make_shared<DefaultEventsController>()); },
       // ITranslationsController: interface at "/Translations"
-      // IAudioController: AudioController at "/Audio"
+      [](Context& c) { c.RegisterComponent<IAudioController, AudioController>("/Audio"); },
       // IPortalController: PortalController at "/Portal"
       // ILevelsController: LevelsController at "/LevelContainer"
       // IScreensController: ScreensController at "/UI/Screens"

@@ -1,7 +1,9 @@
 #include "core/register_types.h"
 
 #include "core/ads_internal.h"
+#include "core/audio.h"
 #include "core/config.h"
+#include "core/custom_event.h"
 #include "core/context.h"
 #include "core/tasks_controller.h"
 #include "engine/type_registry.h"
@@ -14,6 +16,8 @@ void RegisterCoreTypes() {
   engine::TypeRegistry::Component<Config>("Config");
   engine::TypeRegistry::Component<TasksController>("TasksController");
   RegisterAdsTypes();
+  RegisterAudioTypes();
+  RegisterCustomEventTypes();
 }
 
 }  // namespace BriskoGames::NolvexProject
