@@ -9,6 +9,7 @@
 #include "core/events.h"
 #include "core/preferences.h"
 #include "core/tasks_controller.h"
+#include "core/translations.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -82,7 +83,7 @@ void Context::RegisterServices() {
       [](Context& c) { c.RegisterNew<IDataProcessor>(std::make_shared<PreferencesDataProcessor>()); },
       [](Context& c) { c.RegisterNew<IPreferencesController>(std::make_shared<PreferencesController>()); },
       [](Context& c) { c.RegisterNew<IEventsController>(std::make_shared<DefaultEventsController>()); },
-      // ITranslationsController: interface at "/Translations"
+      [](Context& c) { c.RegisterInterface<ITranslationsController>("/Translations"); },
       [](Context& c) { c.RegisterComponent<IAudioController, AudioController>("/Audio"); },
       // IPortalController: PortalController at "/Portal"
       // ILevelsController: LevelsController at "/LevelContainer"

@@ -3,9 +3,11 @@
 #include "core/ads_internal.h"
 #include "core/audio.h"
 #include "core/config.h"
-#include "core/custom_event.h"
 #include "core/context.h"
+#include "core/custom_event.h"
 #include "core/tasks_controller.h"
+#include "core/translations.h"
+#include "core/utilities.h"
 #include "engine/type_registry.h"
 
 namespace BriskoGames::NolvexProject {
@@ -18,6 +20,8 @@ void RegisterCoreTypes() {
   RegisterAdsTypes();
   RegisterAudioTypes();
   RegisterCustomEventTypes();
+  RegisterTranslationTypes();
+  RegisterUtilityTypes();
 }
 
 }  // namespace BriskoGames::NolvexProject

@@ -13,6 +13,7 @@ inline const std::vector<std::string>& StartUpKeys() {
       "BriskoGames.NolvexProject.IDataProcessor",
       "BriskoGames.NolvexProject.IPreferencesController",
       "BriskoGames.NolvexProject.IEventsController",
+      "BriskoGames.NolvexProject.ITranslationsController",
       "BriskoGames.NolvexProject.IAudioController",
       "BriskoGames.NolvexProject.IAdsController",
   };
