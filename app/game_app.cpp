@@ -12,6 +12,7 @@
 #include "engine/ads_sdk.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/particles.h"
 #include "engine/renderers.h"
 #include "engine/probes.h"
 #include "engine/scene_data.h"
@@ -66,6 +67,7 @@ int RunGame(const Options& options) {
   // Scripts read stored records by key; the store opens on first use.
   engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
   engine::RegisterRenderTypes();
+  engine::RegisterParticleTypes();
   RegisterCoreTypes();
 
   // The main scene first: when it is broken the game does not start, and no window opens.

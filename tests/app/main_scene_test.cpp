@@ -10,6 +10,7 @@
 #include "core/tasks_controller.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
+#include "engine/particles.h"
 #include "engine/renderers.h"
 #include "engine/scene_data.h"
 #include "startup_keys.h"
@@ -22,6 +23,7 @@ class MainScene : public ::testing::Test {
   MainScene() : engine_(engine::EngineOptions{.headless = true, .fixedDeltaTime = 1.0f / 60, .assetDir = NOLVEX_ASSET_DIR}) {
     RegisterCoreTypes();
     engine::RegisterRenderTypes();
+    engine::RegisterParticleTypes();
     engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
   }
   engine::Engine engine_;

@@ -9,7 +9,7 @@
 //   5. Update       pending Start calls, then Update of components, then Update hooks
 //   6. Routines     frame routines resume
 //   7. Tweens       tween hooks
-//   8. Animators    animator hooks
+//   8. Animators    animator hooks, then particle simulation
 //   9. LateUpdate   LateUpdate of components (the task scheduler's pass), then LateUpdate hooks
 //  10. Draw         draw hooks (the window, or a headless screenshot)
 //  11. EndOfFrame   end-of-frame hooks, then queued destroys
