@@ -10,7 +10,9 @@ std::filesystem::path& OverrideRoot() {
 }
 }  // namespace
 
-void Assets::SetRoot(std::filesystem::path root) { OverrideRoot() = std::move(root); }
+void Assets::SetRoot(std::filesystem::path root) {
+  OverrideRoot() = std::move(root);
+}
 
 std::filesystem::path Assets::Root() {
   if (!OverrideRoot().empty()) return OverrideRoot();

@@ -194,14 +194,20 @@ void Render(const Layer& l, int copy, double total, int rate, std::vector<double
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<float> samples, int sampleRate, bool looped)
-    : name_(std::move(name)), count_(samples.size()), samples_(std::move(samples)), sampleRate_(sampleRate),
+    : name_(std::move(name)),
+      count_(samples.size()),
+      samples_(std::move(samples)),
+      sampleRate_(sampleRate),
       looped_(looped) {
   if (sampleRate_ <= 0) throw std::invalid_argument("a clip's sample rate must be positive");
 }
 
 AudioClip::AudioClip(std::string name, std::size_t sampleCount, int sampleRate, bool looped,
                      std::function<std::vector<float>()> render)
-    : name_(std::move(name)), count_(sampleCount), render_(std::move(render)), sampleRate_(sampleRate),
+    : name_(std::move(name)),
+      count_(sampleCount),
+      render_(std::move(render)),
+      sampleRate_(sampleRate),
       looped_(looped) {
   if (sampleRate_ <= 0) throw std::invalid_argument("a clip's sample rate must be positive");
 }

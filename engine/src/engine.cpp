@@ -35,7 +35,9 @@ Engine::~Engine() {
   gCurrent = previous_;
 }
 
-Engine* Engine::Current() { return gCurrent; }
+Engine* Engine::Current() {
+  return gCurrent;
+}
 
 KeyValueStore& Engine::Store() {
   if (!store_) {
@@ -76,7 +78,9 @@ void Engine::SetScreenSize(int width, int height) {
   screenHeight_ = height;
 }
 
-void Engine::NotifyPause(bool paused) { scene_->BroadcastApplicationPause(paused); }
+void Engine::NotifyPause(bool paused) {
+  scene_->BroadcastApplicationPause(paused);
+}
 
 void Engine::NotifyFocus(bool focused) {
   input_.Focus(focused);
@@ -184,31 +188,77 @@ void Engine::Run(int64_t maxFrames) {
 
 // ---- Facades ----
 
-float Time::DeltaTime() { return Engine::Get().Clock().deltaTime; }
-float Time::UnscaledDeltaTime() { return Engine::Get().Clock().unscaledDeltaTime; }
-float Time::FixedDeltaTime() { return Engine::Get().Clock().fixedDeltaTime; }
-float Time::TimeSinceStart() { return Engine::Get().Clock().time; }
-float Time::UnscaledTime() { return Engine::Get().Clock().unscaledTime; }
-double Time::RealtimeSinceStartup() { return Engine::Get().Clock().realtimeSinceStartup; }
-float Time::TimeScale() { return Engine::Get().Clock().timeScale; }
-void Time::SetTimeScale(float scale) { Engine::Get().Clock().timeScale = std::max(0.0f, scale); }
-int64_t Time::FrameCount() { return Engine::Get().Clock().frameCount; }
+float Time::DeltaTime() {
+  return Engine::Get().Clock().deltaTime;
+}
+float Time::UnscaledDeltaTime() {
+  return Engine::Get().Clock().unscaledDeltaTime;
+}
+float Time::FixedDeltaTime() {
+  return Engine::Get().Clock().fixedDeltaTime;
+}
+float Time::TimeSinceStart() {
+  return Engine::Get().Clock().time;
+}
+float Time::UnscaledTime() {
+  return Engine::Get().Clock().unscaledTime;
+}
+double Time::RealtimeSinceStartup() {
+  return Engine::Get().Clock().realtimeSinceStartup;
+}
+float Time::TimeScale() {
+  return Engine::Get().Clock().timeScale;
+}
+void Time::SetTimeScale(float scale) {
+  Engine::Get().Clock().timeScale = std::max(0.0f, scale);
+}
+int64_t Time::FrameCount() {
+  return Engine::Get().Clock().frameCount;
+}
 
-int Application::TargetFrameRate() { return Engine::Get().TargetFrameRate(); }
-void Application::SetTargetFrameRate(int fps) { Engine::Get().SetTargetFrameRate(fps); }
-int Application::VSyncCount() { return Engine::Get().VSyncCount(); }
-void Application::SetVSyncCount(int count) { Engine::Get().SetVSyncCount(count); }
-void Application::SetSleepTimeout(int timeout) { Engine::Get().SetSleepTimeout(timeout); }
-bool Application::IsDevEnvironment() { return Engine::Get().Options().devEnvironment; }
-bool Application::IsDevelopmentBuild() { return Engine::Get().Options().devBuild; }
-std::filesystem::path Application::PersistentDataPath() { return Engine::Get().Options().dataDir; }
-std::filesystem::path Application::AssetPath() { return Engine::Get().Options().assetDir; }
-void Application::Quit() { Engine::Get().RequestQuit(0); }
+int Application::TargetFrameRate() {
+  return Engine::Get().TargetFrameRate();
+}
+void Application::SetTargetFrameRate(int fps) {
+  Engine::Get().SetTargetFrameRate(fps);
+}
+int Application::VSyncCount() {
+  return Engine::Get().VSyncCount();
+}
+void Application::SetVSyncCount(int count) {
+  Engine::Get().SetVSyncCount(count);
+}
+void Application::SetSleepTimeout(int timeout) {
+  Engine::Get().SetSleepTimeout(timeout);
+}
+bool Application::IsDevEnvironment() {
+  return Engine::Get().Options().devEnvironment;
+}
+bool Application::IsDevelopmentBuild() {
+  return Engine::Get().Options().devBuild;
+}
+std::filesystem::path Application::PersistentDataPath() {
+  return Engine::Get().Options().dataDir;
+}
+std::filesystem::path Application::AssetPath() {
+  return Engine::Get().Options().assetDir;
+}
+void Application::Quit() {
+  Engine::Get().RequestQuit(0);
+}
 
-int Screen::Width() { return Engine::Get().ScreenWidth(); }
-int Screen::Height() { return Engine::Get().ScreenHeight(); }
-float Screen::Dpi() { return Engine::Get().ScreenDpi(); }
+int Screen::Width() {
+  return Engine::Get().ScreenWidth();
+}
+int Screen::Height() {
+  return Engine::Get().ScreenHeight();
+}
+float Screen::Dpi() {
+  return Engine::Get().ScreenDpi();
+}
 
-const InputState& Input::State() { return Engine::Get().Input(); }
+const InputState& Input::State() {
+  return Engine::Get().Input();
+}
 
 }  // namespace engine

@@ -57,6 +57,8 @@ Tracked* HandleTable::Lookup(ObjectId id) {
   return s.generation == id.generation ? s.thing : nullptr;
 }
 
-std::size_t HandleTable::LiveCount() { return GetTable().live; }
+std::size_t HandleTable::LiveCount() {
+  return GetTable().live;
+}
 
 }  // namespace engine

@@ -13,7 +13,9 @@ void InputState::BeginFrame() {
   if (!held_[0]) touchActive_ = false;
 }
 
-void InputState::MouseMove(Vec2 position) { mouse_ = position; }
+void InputState::MouseMove(Vec2 position) {
+  mouse_ = position;
+}
 
 void InputState::MouseButton(int button, bool down, Vec2 position) {
   if (!Valid(button)) return;
@@ -31,7 +33,9 @@ void InputState::MouseButton(int button, bool down, Vec2 position) {
   }
 }
 
-void InputState::Wheel(Vec2 delta) { wheel_ += delta; }
+void InputState::Wheel(Vec2 delta) {
+  wheel_ += delta;
+}
 
 void InputState::KeyChange(Key key, bool down) {
   std::size_t i = Index(key);

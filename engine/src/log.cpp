@@ -43,9 +43,15 @@ void Log::Write(LogLevel level, std::string_view text) {
   for (auto& [id, sink] : sinks) sink(entry);
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+  Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+  Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
 
 void Log::Exception(std::string_view where, const std::exception_ptr& error) {
   std::string what = "unknown exception";
@@ -69,7 +75,11 @@ void Log::RemoveSink(int id) {
   std::erase_if(sinks, [id](const auto& p) { return p.first == id; });
 }
 
-void Log::SetEcho(bool echo) { State().echo = echo; }
-void Log::SetMinimumEchoLevel(LogLevel level) { State().minimumEcho = level; }
+void Log::SetEcho(bool echo) {
+  State().echo = echo;
+}
+void Log::SetMinimumEchoLevel(LogLevel level) {
+  State().minimumEcho = level;
+}
 
 }  // namespace engine

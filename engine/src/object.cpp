@@ -160,7 +160,9 @@ void SceneObject::SetPosition(Vec3 world) {
   localPosition_ = {local.x, local.y, world.z - parentZ};
 }
 
-float SceneObject::Rotation() const { return NormalizeAngle(LocalToWorld().RotationDegrees()); }
+float SceneObject::Rotation() const {
+  return NormalizeAngle(LocalToWorld().RotationDegrees());
+}
 
 void SceneObject::SetRotation(float worldDegrees) {
   float parentRotation = (parent_ && parent_->parent_) ? parent_->Rotation() : 0.0f;

@@ -11,7 +11,9 @@ uint64_t SplitMix(uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+uint64_t Rotl(uint64_t x, int k) {
+  return (x << k) | (x >> (64 - k));
+}
 
 struct State {
   uint64_t s[4];
@@ -39,16 +41,22 @@ State& Generator() {
 
 }  // namespace
 
-void Random::InitState(uint64_t seed) { Generator().Seed(seed); }
+void Random::InitState(uint64_t seed) {
+  Generator().Seed(seed);
+}
 
-uint64_t Random::NextBits() { return Generator().Next(); }
+uint64_t Random::NextBits() {
+  return Generator().Next();
+}
 
 float Random::Value() {
   // 24 random bits over 2^24 - 1 reach both ends of [0, 1].
   return static_cast<float>(NextBits() >> 40) / static_cast<float>((1u << 24) - 1);
 }
 
-float Random::Range(float min, float max) { return min + (max - min) * Value(); }
+float Random::Range(float min, float max) {
+  return min + (max - min) * Value();
+}
 
 int Random::Range(int min, int max) {
   if (max <= min) return min;

@@ -1,7 +1,8 @@
 #include "engine/scene.h"
 
-#include <algorithm>
 #include <cxxabi.h>
+
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -26,7 +27,9 @@ bool Before(const Component* a, const Component* b) {
 
 // ---- Component ----
 
-Scene& Component::GetScene() const { return owner_->GetScene(); }
+Scene& Component::GetScene() const {
+  return owner_->GetScene();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -40,15 +43,25 @@ void Component::SetEnabled(bool enabled) {
   }
 }
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+  return enabled_ && owner_ && owner_->ActiveInHierarchy();
+}
 
-RoutineHandle Component::StartRoutine(Routine routine) { return StartRoutine(MakeEnumerator(std::move(routine))); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+  return StartRoutine(MakeEnumerator(std::move(routine)));
+}
 
-RoutineHandle Component::StartRoutine(EnumeratorPtr routine) { return GetScene().StartRoutine(this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(EnumeratorPtr routine) {
+  return GetScene().StartRoutine(this, std::move(routine));
+}
 
-void Component::StopRoutine(RoutineHandle handle) { GetScene().StopRoutine(handle.id); }
+void Component::StopRoutine(RoutineHandle handle) {
+  GetScene().StopRoutine(handle.id);
+}
 
-void Component::StopAllRoutines() { GetScene().StopRoutinesOf(this); }
+void Component::StopAllRoutines() {
+  GetScene().StopRoutinesOf(this);
+}
 
 // ---- Scene ----
 
@@ -62,7 +75,9 @@ Scene::~Scene() {
   root_.reset();
 }
 
-SceneObject* Scene::Find(std::string_view path) const { return root_->Find(path); }
+SceneObject* Scene::Find(std::string_view path) const {
+  return root_->Find(path);
+}
 
 SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
   if (!parent) parent = root_.get();
@@ -73,7 +88,9 @@ SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
   return raw;
 }
 
-void Scene::BeginConstruction() { ++constructionDepth_; }
+void Scene::BeginConstruction() {
+  ++constructionDepth_;
+}
 
 void Scene::EndConstruction() {
   if (constructionDepth_ == 0) return;
@@ -278,9 +295,15 @@ void Scene::RunList(std::vector<Listed>& list, void (Component::*fn)(), const ch
   if (stale) Compact(list);
 }
 
-void Scene::RunUpdate() { RunList(updateList_, &Component::Update, "Update"); }
-void Scene::RunLateUpdate() { RunList(lateList_, &Component::LateUpdate, "LateUpdate"); }
-void Scene::RunFixedUpdate() { RunList(fixedList_, &Component::FixedUpdate, "FixedUpdate"); }
+void Scene::RunUpdate() {
+  RunList(updateList_, &Component::Update, "Update");
+}
+void Scene::RunLateUpdate() {
+  RunList(lateList_, &Component::LateUpdate, "LateUpdate");
+}
+void Scene::RunFixedUpdate() {
+  RunList(fixedList_, &Component::FixedUpdate, "FixedUpdate");
+}
 
 void Scene::BroadcastApplicationPause(bool paused) {
   for (auto* c : root_->GetComponentsInChildren<Component>(false)) {
@@ -362,12 +385,8 @@ bool Scene::StepRoutine(RunningRoutine& r) {
       case Yielded::Kind::Nested:
         r.stack.push_back(y.nested);
         continue;  // a nested routine makes its first step at once
-      case Yielded::Kind::Seconds:
-        r.waitLeft = y.seconds;
-        return true;
-      default:
-        r.waitLeft = 0;
-        return true;
+      case Yielded::Kind::Seconds: r.waitLeft = y.seconds; return true;
+      default: r.waitLeft = 0; return true;
     }
   }
   return false;
@@ -430,7 +449,8 @@ void Scene::StopRoutinesUnder(const SceneObject* object) {
 }
 
 std::size_t Scene::LiveRoutineCount() const {
-  return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(), [](const auto& r) { return !r.stopped; }));
+  return static_cast<std::size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](const auto& r) { return !r.stopped; }));
 }
 
 void Destroy(SceneObject* object) {

@@ -106,7 +106,9 @@ void KeyValueStore::Set(std::string_view key, std::string_view value) {
   pending_.insert_or_assign(std::string(key), std::string(value));
 }
 
-void KeyValueStore::Delete(std::string_view key) { pending_.insert_or_assign(std::string(key), std::nullopt); }
+void KeyValueStore::Delete(std::string_view key) {
+  pending_.insert_or_assign(std::string(key), std::nullopt);
+}
 
 void KeyValueStore::DeleteAll() {
   pending_.clear();
@@ -151,6 +153,8 @@ std::vector<std::string> KeyValueStore::Keys() const {
   return keys;
 }
 
-KeyValueStore& Storage::Current() { return Engine::Get().Store(); }
+KeyValueStore& Storage::Current() {
+  return Engine::Get().Store();
+}
 
 }  // namespace engine

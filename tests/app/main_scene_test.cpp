@@ -20,7 +20,8 @@ namespace {
 
 class MainScene : public ::testing::Test {
  protected:
-  MainScene() : engine_(engine::EngineOptions{.headless = true, .fixedDeltaTime = 1.0f / 60, .assetDir = NOLVEX_ASSET_DIR}) {
+  MainScene()
+      : engine_(engine::EngineOptions{.headless = true, .fixedDeltaTime = 1.0f / 60, .assetDir = NOLVEX_ASSET_DIR}) {
     RegisterCoreTypes();
     engine::RegisterRenderTypes();
     engine::RegisterParticleTypes();
@@ -45,11 +46,11 @@ TEST_F(MainScene, AppliesTheEngineSettingsAfterRegistering) {
 }
 
 TEST_F(MainScene, HoldsEveryObjectTheStartUpLooksUp) {
-  for (const char* path : {"/RemoteSettings", "/Tasks", "/Translations", "/Audio", "/Portal", "/LevelContainer",
-                           "/UI/Screens", "/UI/Dialogs", "/UI/HoverGates", "/UI/Screens/Game/Inventory",
-                           "/UI/Screens/Game/Popups", "/Cameras/SceneCamera", "/UI/Screens/Game/Characters",
-                           "/UI/Dialogs/Information", "/UI/Dialogs/EntityDescription", "/UI/Dialogs/Diary",
-                           "/UI/Tutorials", "/UI", "/UI/Hints"}) {
+  for (const char* path :
+       {"/RemoteSettings", "/Tasks", "/Translations", "/Audio", "/Portal", "/LevelContainer", "/UI/Screens",
+        "/UI/Dialogs", "/UI/HoverGates", "/UI/Screens/Game/Inventory", "/UI/Screens/Game/Popups",
+        "/Cameras/SceneCamera", "/UI/Screens/Game/Characters", "/UI/Dialogs/Information",
+        "/UI/Dialogs/EntityDescription", "/UI/Dialogs/Diary", "/UI/Tutorials", "/UI", "/UI/Hints"}) {
     EXPECT_NE(engine_.GetScene().Find(path), nullptr) << path;
   }
 }
@@ -61,7 +62,8 @@ TEST_F(MainScene, RunsFramesWithTheSchedulerInPlace) {
       ++*counter;
       co_yield nullptr;
     }
-  }(&steps))->Execute();
+  }(&steps))
+      ->Execute();
   for (int i = 0; i < 5; ++i) engine_.Frame();
   EXPECT_EQ(steps, 3);
 }

@@ -127,8 +127,7 @@ TEST_F(SessionTest, ScriptsReadStoredRecordsFromTheDataFolder) {
                                       << "assert record Greeting is none\n";
   Outcome out = Run("--fixed-dt 0.02 --script records.txt");
   EXPECT_EQ(out.exitCode, 1) << out.output;
-  EXPECT_NE(out.output.find("step 3 (line 3): assert record Greeting is none failed"), std::string::npos)
-      << out.output;
+  EXPECT_NE(out.output.find("step 3 (line 3): assert record Greeting is none failed"), std::string::npos) << out.output;
 }
 
 TEST_F(SessionTest, HeadlessFramesEndWithAScreenshotAndCreateTheDataFolder) {

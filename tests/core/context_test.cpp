@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "startup_keys.h"
 #include "core_scene.h"
+#include "startup_keys.h"
 
 namespace BriskoGames::NolvexProject::CoreTests {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "startup_keys.h"
 #include "core/register_types.h"
 #include "core_scene.h"
 #include "engine/scene_data.h"
+#include "startup_keys.h"
 
 namespace BriskoGames::NolvexProject::CoreTests {
 namespace {
@@ -28,9 +28,7 @@ TEST(CoreSceneTypes, SceneFileCreatesTheRegistryWithItsVersionAndItsServices) {
   // The first static call searches the scene.
   EXPECT_EQ(Context::PrivacyPolicyVersion(), 7);
   EXPECT_EQ(Context::Instance(), e.GetScene().Find("/Context")->GetComponent<Context>());
-  EXPECT_EQ(
-      Context::Instance()->RegisteredKeys(),
-      Testing::StartUpKeys());
+  EXPECT_EQ(Context::Instance()->RegisteredKeys(), Testing::StartUpKeys());
   EXPECT_EQ(Context::Resolve<Config>(), e.GetScene().Find("/RemoteSettings")->GetComponent<Config>());
   EXPECT_EQ(Context::Resolve<Config>()->RateFirstLevel(), 15);
   EXPECT_NE(Context::Resolve<ITasksController>(), nullptr);

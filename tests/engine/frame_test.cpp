@@ -25,16 +25,16 @@ TEST(FrameLoop, PhasesRunInTheDocumentedOrder) {
   e.Frame();  // starts the probe; the first frame has no elapsed time, so no fixed step
   order.clear();
   const std::pair<FramePhase, const char*> phases[] = {
-      {FramePhase::Resources, "Resources"}, {FramePhase::FixedStep, "FixedStep"}, {FramePhase::Input, "Input"},
-      {FramePhase::Update, "UpdateHooks"},  {FramePhase::Routines, "Routines"},   {FramePhase::Tweens, "Tweens"},
-      {FramePhase::Animators, "Animators"}, {FramePhase::LateUpdate, "LateHooks"}, {FramePhase::Draw, "Draw"},
+      {FramePhase::Resources, "Resources"},  {FramePhase::FixedStep, "FixedStep"},  {FramePhase::Input, "Input"},
+      {FramePhase::Update, "UpdateHooks"},   {FramePhase::Routines, "Routines"},    {FramePhase::Tweens, "Tweens"},
+      {FramePhase::Animators, "Animators"},  {FramePhase::LateUpdate, "LateHooks"}, {FramePhase::Draw, "Draw"},
       {FramePhase::EndOfFrame, "EndOfFrame"}};
   for (auto [phase, name] : phases) e.AddHook(phase, [&order, n = name] { order.push_back(n); });
   e.Frame();
   gOrder = nullptr;
-  EXPECT_EQ(order, (std::vector<std::string>{"Resources", "FixedStep", "FixedUpdate", "Input", "Update",
-                                             "UpdateHooks", "Routines", "Tweens", "Animators", "LateUpdate",
-                                             "LateHooks", "Draw", "EndOfFrame"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"Resources", "FixedStep", "FixedUpdate", "Input", "Update", "UpdateHooks",
+                                             "Routines", "Tweens", "Animators", "LateUpdate", "LateHooks", "Draw",
+                                             "EndOfFrame"}));
 }
 
 TEST(FrameLoop, FixedStepsFollowScaledTime) {

@@ -140,7 +140,7 @@ TEST_F(SceneTest, DestroyIsDeferredAndChildrenGoFirst) {
   EXPECT_TRUE(calls_.empty());
   engine_.Frame();
   // Still updated in its last frame, then torn down children first, last child first.
-  std::vector<std::string> expected{"p.Update",      "c1.Update",     "c2.Update",  "p.LateUpdate",
+  std::vector<std::string> expected{"p.Update",      "c1.Update",     "c2.Update",    "p.LateUpdate",
                                     "c1.LateUpdate", "c2.LateUpdate", "c2.OnDisable", "c2.OnDestroy",
                                     "c1.OnDisable",  "c1.OnDestroy",  "p.OnDisable",  "p.OnDestroy"};
   EXPECT_EQ(calls_, expected);
