@@ -22,8 +22,6 @@
 namespace BriskoGames::NolvexProject {
 namespace {
 
-constexpr const char* kMainScene = "scenes/main.json";
-
 engine::EngineOptions EngineOptionsFrom(const Options& o) {
   engine::EngineOptions e;
   e.headless = o.headless;
@@ -72,9 +70,9 @@ int RunGame(const Options& options) {
 
   // The main scene first: when it is broken the game does not start, and no window opens.
   try {
-    engine::SceneData::LoadScene(engine.GetScene(), kMainScene);
+    engine::SceneData::LoadScene(engine.GetScene(), options.scene);
   } catch (const std::exception& e) {
-    std::cerr << "nolvex: the main scene cannot be loaded: " << e.what() << "\n";
+    std::cerr << "nolvex: the scene cannot be loaded: " << e.what() << "\n";
     return 1;
   }
 

@@ -93,6 +93,9 @@ ParsedOptions ParseOptions(const std::vector<std::string_view>& args, const Envi
     } else if (name == "--assets") {
       if (!takeValue()) return result;
       o.assetDir = std::filesystem::path(value);
+    } else if (name == "--scene") {
+      if (!takeValue()) return result;
+      o.scene = std::string(value);
     } else if (name == "--screenshot") {
       if (!takeValue()) return result;
       o.screenshot = std::filesystem::path(value);
@@ -142,6 +145,7 @@ std::string Usage() {
        "  --frames N           stop after N frames\n"
        "  --screenshot FILE    save the last frame as a PNG image\n"
        "  --script FILE        play a scripted session (text, or JSON when FILE ends in .json)\n"
+       "  --scene PATH         start with this scene file of the data folder (default scenes/main.json)\n"
        "  --assets DIR         the game's data folder (default "
     << NOLVEX_ASSET_DIR
     << ")\n"

@@ -19,8 +19,9 @@ struct Options {
   int64_t frames = 0;  // 0: run until the game quits
   std::filesystem::path dataDir;
   std::filesystem::path assetDir;
-  std::filesystem::path screenshot;  // empty: none
-  std::filesystem::path script;      // empty: none
+  std::filesystem::path screenshot;        // empty: none
+  std::filesystem::path script;            // empty: none
+  std::string scene = "scenes/main.json";  // the scene file to start with, inside the asset folder
 };
 
 struct ParsedOptions {

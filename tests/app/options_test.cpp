@@ -56,12 +56,16 @@ TEST(Options, DataDirFollowsXdgDataHome) {
 
 TEST(Options, EveryOptionInBothSpellings) {
   for (bool inlineValues : {false, true}) {
-    std::vector<std::string> owned = {"--headless", "--dev", "--seed",       "42",       "--fixed-dt", "0.02",
-                                      "--frames",   "10",    "--screenshot", "shot.png", "--script",   "s.txt",
-                                      "--data-dir", "d",     "--assets",     "a"};
+    std::vector<std::string> owned = {
+        "--headless", "--dev", "--seed",       "42",       "--fixed-dt", "0.02",
+        "--frames",   "10",    "--screenshot", "shot.png", "--script",   "s.txt",
+        "--data-dir", "d",     "--assets",     "a",        "--scene",    "scenes/demo.json"};
     if (inlineValues) {
-      owned = {"--headless",     "--dev",        "--seed=42", "--fixed-dt=0.02", "--frames=10", "--screenshot=shot.png",
-               "--script=s.txt", "--data-dir=d", "--assets=a"};
+      owned = {"--headless",     "--dev",
+               "--seed=42",      "--fixed-dt=0.02",
+               "--frames=10",    "--screenshot=shot.png",
+               "--script=s.txt", "--data-dir=d",
+               "--assets=a",     "--scene=scenes/demo.json"};
     }
     std::vector<std::string_view> args(owned.begin(), owned.end());
     ParsedOptions p = Parse(args);
@@ -76,7 +80,9 @@ TEST(Options, EveryOptionInBothSpellings) {
     EXPECT_EQ(o.script, "s.txt");
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.assetDir, "a");
+    EXPECT_EQ(o.scene, "scenes/demo.json");
   }
+  EXPECT_EQ(Parse({}).options.scene, "scenes/main.json");
   EXPECT_TRUE(Parse({"--help"}).options.help);
   EXPECT_EQ(Parse({"--seed", "18446744073709551615"}).options.seed, UINT64_MAX);
 }
@@ -92,6 +98,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
       {{"level7"}, "unexpected argument 'level7'"},
       {{"--seed"}, "option --seed needs a value"},
       {{"--script"}, "option --script needs a value"},
+      {{"--scene"}, "option --scene needs a value"},
       {{"--data-dir="}, "option --data-dir needs a value"},
       {{"--seed", "-1"}, "--seed needs a whole number from 0, not '-1'"},
       {{"--seed", "abc"}, "--seed needs a whole number from 0, not 'abc'"},
@@ -117,7 +124,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
 TEST(Options, UsageNamesEveryOption) {
   std::string usage = Usage();
   for (const char* name : {"--headless", "--data-dir", "--dev", "--seed", "--fixed-dt", "--frames", "--screenshot",
-                           "--script", "--assets", "--help"}) {
+                           "--script", "--scene", "--assets", "--help"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }
