@@ -11,6 +11,7 @@
 #include "core/register_types.h"
 #include "engine/ads_sdk.h"
 #include "engine/audio.h"
+#include "engine/ease.h"
 #include "engine/engine.h"
 #include "engine/particles.h"
 #include "engine/probes.h"
@@ -66,6 +67,7 @@ int RunGame(const Options& options) {
   engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
   engine::RegisterRenderTypes();
   engine::RegisterParticleTypes();
+  engine::RegisterEaseTypes();
   RegisterCoreTypes();
 
   // The main scene first: when it is broken the game does not start, and no window opens.

@@ -9,6 +9,7 @@
 #include "core/register_types.h"
 #include "core/tasks_controller.h"
 #include "engine/assets.h"
+#include "engine/ease.h"
 #include "engine/engine.h"
 #include "engine/particles.h"
 #include "engine/renderers.h"
@@ -25,6 +26,7 @@ class MainScene : public ::testing::Test {
     RegisterCoreTypes();
     engine::RegisterRenderTypes();
     engine::RegisterParticleTypes();
+    engine::RegisterEaseTypes();
     engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
   }
   engine::Engine engine_;
