@@ -165,8 +165,14 @@ float SceneObject::Rotation() const {
 }
 
 void SceneObject::SetRotation(float worldDegrees) {
-  float parentRotation = (parent_ && parent_->parent_) ? parent_->Rotation() : 0.0f;
-  localEuler_.z = worldDegrees - parentRotation;
+  // Turn by the difference, so a mirrored object (whose read-back angle includes the mirror's
+  // half turn) lands on the asked angle; a mirrored parent turns its children the other way.
+  float sign = 1;
+  if (parent_ && parent_->parent_) {
+    Affine2 p = parent_->LocalToWorld();
+    if (p.a * p.d - p.b * p.c < 0) sign = -1;
+  }
+  localEuler_.z += sign * NormalizeAngle(worldDegrees - Rotation());
 }
 
 Vec3 SceneObject::LossyScale() const {

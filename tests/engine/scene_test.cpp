@@ -232,6 +232,27 @@ TEST_F(SceneTest, WorldTransformComposesRotationAndScale) {
   EXPECT_NEAR(b->LocalEulerAngles().z, -60, 1e-4);
 }
 
+TEST_F(SceneTest, SetRotationLandsOnTheAngleForMirroredObjects) {
+  struct Case {
+    Vec3 parentScale, childScale;
+  };
+  for (Case c : {Case{{1, 1, 1}, {1, 1, 1}}, Case{{1, 1, 1}, {-1, 1, 1}}, Case{{-1, 1, 1}, {1, 1, 1}},
+                 Case{{-1, 1, 1}, {1, -1, 1}}}) {
+    SceneObject* p = scene().CreateObject("P");
+    p->SetLocalScale(c.parentScale);
+    p->SetLocalEulerAngles({0, 0, 20});
+    SceneObject* o = scene().CreateObject("O", p);
+    o->SetLocalScale(c.childScale);
+    o->SetLocalEulerAngles({0, 0, 10});
+    float before = o->Rotation();
+    o->SetRotation(before);
+    EXPECT_NEAR(o->Rotation(), before, 1e-3) << c.parentScale.x << " " << c.childScale.x;
+    o->SetRotation(75);
+    EXPECT_NEAR(o->Rotation(), 75, 1e-3) << c.parentScale.x << " " << c.childScale.x;
+    Destroy(p);
+  }
+}
+
 TEST_F(SceneTest, GetComponentByBaseClassAndInChildren) {
   SceneObject* a = scene().CreateObject("A");
   SceneObject* b = scene().CreateObject("B", a);
