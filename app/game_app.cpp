@@ -14,6 +14,7 @@
 #include "engine/ease.h"
 #include "engine/engine.h"
 #include "engine/particles.h"
+#include "engine/physics.h"
 #include "engine/probes.h"
 #include "engine/renderers.h"
 #include "engine/scene_data.h"
@@ -63,11 +64,13 @@ int RunGame(const Options& options) {
   // Before the main scene: the registry's wake-up creates the ads adapter over it.
   engine::AdsSdk adsSdk(engine);
   engine::AudioSystem audio(engine);  // SDL2_mixer in a window; silent headless or without a device
+  engine::PhysicsWorld2D physics(engine);
   // Scripts read stored records by key; the store opens on first use.
   engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
   engine::RegisterRenderTypes();
   engine::RegisterParticleTypes();
   engine::RegisterEaseTypes();
+  engine::RegisterPhysicsTypes();
   RegisterCoreTypes();
 
   // The main scene first: when it is broken the game does not start, and no window opens.

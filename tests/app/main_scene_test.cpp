@@ -12,6 +12,7 @@
 #include "engine/ease.h"
 #include "engine/engine.h"
 #include "engine/particles.h"
+#include "engine/physics.h"
 #include "engine/renderers.h"
 #include "engine/scene_data.h"
 #include "startup_keys.h"
@@ -27,6 +28,7 @@ class MainScene : public ::testing::Test {
     engine::RegisterRenderTypes();
     engine::RegisterParticleTypes();
     engine::RegisterEaseTypes();
+    engine::RegisterPhysicsTypes();
     engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
   }
   engine::Engine engine_;
