@@ -10,9 +10,11 @@
 #include "app/script_runner.h"
 #include "core/register_types.h"
 #include "engine/ads_sdk.h"
+#include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/ease.h"
 #include "engine/engine.h"
+#include "engine/event_system.h"
 #include "engine/particles.h"
 #include "engine/physics.h"
 #include "engine/probes.h"
@@ -20,6 +22,7 @@
 #include "engine/scene_data.h"
 #include "engine/storage.h"
 #include "engine/window.h"
+#include "level_framework/touch_handlers.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -40,6 +43,16 @@ engine::EngineOptions EngineOptionsFrom(const Options& o) {
 }
 
 }  // namespace
+
+void RegisterGameTypes() {
+  engine::RegisterRenderTypes();
+  engine::RegisterParticleTypes();
+  engine::RegisterAnimatorTypes();
+  engine::RegisterEaseTypes();
+  engine::RegisterPhysicsTypes();
+  RegisterCoreTypes();
+  RegisterTouchTypes();
+}
 
 int RunGame(const Options& options) {
   // A script that cannot be read stops the run before anything starts.
@@ -65,13 +78,12 @@ int RunGame(const Options& options) {
   engine::AdsSdk adsSdk(engine);
   engine::AudioSystem audio(engine);  // SDL2_mixer in a window; silent headless or without a device
   engine::PhysicsWorld2D physics(engine);
+  engine::Animators::Install(engine);  // before particles join the same phase: animated emitters move first
+  // Joins the input phase at the first frame, after the window's pump and scripted input.
+  engine::EventSystem eventSystem(engine);
   // Scripts read stored records by key; the store opens on first use.
   engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
-  engine::RegisterRenderTypes();
-  engine::RegisterParticleTypes();
-  engine::RegisterEaseTypes();
-  engine::RegisterPhysicsTypes();
-  RegisterCoreTypes();
+  RegisterGameTypes();
 
   // The main scene first: when it is broken the game does not start, and no window opens.
   try {

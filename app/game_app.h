@@ -8,6 +8,9 @@ namespace BriskoGames::NolvexProject {
 
 // Exit codes: 0 the run ended normally (or the script passed), 1 the game could not start, a
 // script step failed or a screenshot could not be written, 2 the script file is unusable.
+// Makes every component, struct and enum that scene data names known by name.
+void RegisterGameTypes();
+
 int RunGame(const Options& options);
 
 }  // namespace BriskoGames::NolvexProject

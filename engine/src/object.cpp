@@ -167,12 +167,16 @@ float SceneObject::Rotation() const {
 void SceneObject::SetRotation(float worldDegrees) {
   // Turn by the difference, so a mirrored object (whose read-back angle includes the mirror's
   // half turn) lands on the asked angle; a mirrored parent turns its children the other way.
-  float sign = 1;
-  if (parent_ && parent_->parent_) {
-    Affine2 p = parent_->LocalToWorld();
-    if (p.a * p.d - p.b * p.c < 0) sign = -1;
+  Affine2 parent = (parent_ && parent_->parent_) ? parent_->LocalToWorld() : Affine2{};
+  Affine2 local = LocalMatrix();
+  bool parentMirrored = parent.a * parent.d - parent.b * parent.c < 0;
+  bool selfMirrored = local.a * local.d - local.b * local.c < 0;
+  if (!parentMirrored && !selfMirrored) {
+    // The plain case stays exact: rooms compare angles they set.
+    localEuler_.z = worldDegrees - ((parent_ && parent_->parent_) ? parent_->Rotation() : 0.0f);
+    return;
   }
-  localEuler_.z += sign * NormalizeAngle(worldDegrees - Rotation());
+  localEuler_.z += (parentMirrored ? -1.0f : 1.0f) * NormalizeAngle(worldDegrees - Rotation());
 }
 
 Vec3 SceneObject::LossyScale() const {

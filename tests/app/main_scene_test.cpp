@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/game_app.h"
 #include "core/config.h"
 #include "core/context.h"
-#include "core/register_types.h"
 #include "core/tasks_controller.h"
+#include "engine/animator.h"
 #include "engine/assets.h"
 #include "engine/ease.h"
 #include "engine/engine.h"
@@ -24,11 +25,7 @@ class MainScene : public ::testing::Test {
  protected:
   MainScene()
       : engine_(engine::EngineOptions{.headless = true, .fixedDeltaTime = 1.0f / 60, .assetDir = NOLVEX_ASSET_DIR}) {
-    RegisterCoreTypes();
-    engine::RegisterRenderTypes();
-    engine::RegisterParticleTypes();
-    engine::RegisterEaseTypes();
-    engine::RegisterPhysicsTypes();
+    RegisterGameTypes();
     engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
   }
   engine::Engine engine_;
