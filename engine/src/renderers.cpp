@@ -44,7 +44,8 @@ void Segments(SpriteDrawMode mode, float start, float length, float pixels, floa
       float tile = std::max(centrePixels * unitsPerPixel, (c1 - c0) / kMaxTiles);
       for (float p = c0; p < c1 - 1e-6f; p += tile) {
         float end = std::min(p + tile, c1);
-        out.push_back({p, end, lo, lo + centrePixels * (end - p) / tile});
+        // Rounding can carry the last tile's end past the centre, out of the image.
+        out.push_back({p, end, lo, std::min(lo + centrePixels * (end - p) / tile, pixels - hi)});
       }
     }
   }

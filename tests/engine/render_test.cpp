@@ -322,6 +322,19 @@ TEST(HeadlessRender, SlicedKeepsBordersAndTiledRepeats) {
   }
   EXPECT_TRUE(Near(At(shot, 145, 100), Color::Black()));
   EXPECT_TRUE(Near(At(shot, 255, 100), Color::Black()));
+  // Lengths that do not add up in floats must still draw their last tile.
+  for (float length : {2.4f, 1.3f, 0.7f, 3.1f}) {
+    auto strip = Sprite::FromShapes(16, 16, {Shape{.rect = {0, 0, 16, 16}, .fill = kRed}},
+                                    SpriteSettings{.pixelsPerUnit = 100});
+    SpriteRenderer* run = AddSprite(scene, strip, {0, 1.5f, 0});
+    run->SetDrawMode(SpriteDrawMode::Tiled);
+    run->SetSize({length, 0.1f});
+    e.Frame();
+    shot = window.Capture();
+    EXPECT_TRUE(Near(At(shot, 200 + static_cast<int>(length * 50) - 2, 350), kRed)) << "tiled length " << length;
+    Destroy(run->Owner());
+    e.Frame();
+  }
   tiled->SetDrawMode(SpriteDrawMode::Simple);  // simple ignores the drawn size
   EXPECT_EQ(tiled->Size(), (Vec2{0.2f, 0.2f}));
 }
