@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "app/demo_board.h"
 #include "app/script.h"
 #include "app/script_runner.h"
 #include "core/register_types.h"
@@ -21,8 +22,10 @@
 #include "engine/renderers.h"
 #include "engine/scene_data.h"
 #include "engine/storage.h"
+#include "engine/ui.h"
 #include "engine/window.h"
 #include "level_framework/touch_handlers.h"
+#include "level_framework/view.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -47,11 +50,14 @@ engine::EngineOptions EngineOptionsFrom(const Options& o) {
 void RegisterGameTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterParticleTypes();
+  engine::RegisterUiTypes();
   engine::RegisterAnimatorTypes();
   engine::RegisterEaseTypes();
   engine::RegisterPhysicsTypes();
   RegisterCoreTypes();
   RegisterTouchTypes();
+  RegisterViewTypes();
+  RegisterDemoTypes();
 }
 
 int RunGame(const Options& options) {
@@ -81,6 +87,7 @@ int RunGame(const Options& options) {
   engine::Animators::Install(engine);  // before particles join the same phase: animated emitters move first
   // Joins the input phase at the first frame, after the window's pump and scripted input.
   engine::EventSystem eventSystem(engine);
+  engine::UiSystem ui(engine);
   // Scripts read stored records by key; the store opens on first use.
   engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
   RegisterGameTypes();
@@ -100,6 +107,7 @@ int RunGame(const Options& options) {
   std::unique_ptr<engine::Window> window;
   try {
     window = std::make_unique<engine::Window>(engine);
+    ui.Attach(window->GetRenderer());  // before the ads, so an ad draws over the interface
     window->GetRenderer().AddOverlay([&adsSdk](engine::Renderer& r) { adsSdk.Draw(r); });
   } catch (const std::exception& e) {
     std::cerr << "nolvex: " << e.what() << "\n";

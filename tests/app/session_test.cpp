@@ -116,6 +116,12 @@ TEST_F(SessionTest, BadOptionsPrintTheUsageAndExitTwo) {
   EXPECT_NE(out.output.find("Usage: nolvex"), std::string::npos);
 }
 
+TEST_F(SessionTest, TheHandTestBoardAnswersEveryHandler) {
+  Outcome out = Run("--fixed-dt 0.02 --scene scenes/demo.json --script '" + Script("demo.txt") + "'");
+  EXPECT_EQ(out.exitCode, 0) << out.output;
+  EXPECT_EQ(PngSize(dir_ / "demo.png"), (std::pair<uint32_t, uint32_t>{540, 960}));
+}
+
 TEST_F(SessionTest, ScriptsReadStoredRecordsFromTheDataFolder) {
   {
     engine::KeyValueStore store(dir_ / "data" / engine::Storage::kFileName);
