@@ -5,6 +5,7 @@
 #include "core/tasks.h"
 #include "engine/object.h"
 #include "engine/tween.h"
+#include "level_framework/drag_path_handler.h"
 #include "level_framework/lock.h"
 #include "level_framework/power_view.h"
 #include "level_framework/touch_handlers.h"
@@ -89,7 +90,18 @@ void DemoBoard::Start() {
       }
     });
   }
-  Say("Tap, drag, swipe and turn");
+  engine::SceneObject* lever = board->Find("Slot/Lever");
+  if (auto* path = lever ? lever->GetComponent<DragPathHandler>() : nullptr) {
+    // The lever reports its start node too; only what the finger does is worth a line.
+    path->OnDragBegin([self](DragPathHandler*) {
+      if (auto* me = self.Get()) me->_leverTouched = true;
+    });
+    path->OnCurrentNodeChanged([self](DragPathHandler* h) {
+      DemoBoard* me = self.Get();
+      if (me && me->_leverTouched && h->CurrentNode()) me->Say("Lever: " + h->CurrentNode()->name);
+    });
+  }
+  Say("Tap, drag, slide, swipe and turn");
 }
 
 void RegisterDemoTypes() {

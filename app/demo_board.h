@@ -20,6 +20,7 @@ class DemoBoard final : public engine::Component {
 
   engine::Handle<engine::TextRenderer> _status;
   bool _opened = false;
+  bool _leverTouched = false;
 };
 
 void RegisterDemoTypes();

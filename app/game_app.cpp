@@ -24,6 +24,7 @@
 #include "engine/storage.h"
 #include "engine/ui.h"
 #include "engine/window.h"
+#include "level_framework/drag_path_handler.h"
 #include "level_framework/touch_handlers.h"
 #include "level_framework/view.h"
 
@@ -56,6 +57,7 @@ void RegisterGameTypes() {
   engine::RegisterPhysicsTypes();
   RegisterCoreTypes();
   RegisterTouchTypes();
+  RegisterPathDragTypes();
   RegisterViewTypes();
   RegisterDemoTypes();
 }
