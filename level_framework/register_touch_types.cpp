@@ -1,5 +1,6 @@
 #include "engine/type_registry.h"
 #include "level_framework/actor.h"
+#include "level_framework/animator_event_trigger.h"
 #include "level_framework/touch_handlers.h"
 
 namespace BriskoGames::NolvexProject {
@@ -21,6 +22,7 @@ void RegisterTouchTypes() {
   engine::TypeRegistry::Component<SwipeHandler>("SwipeHandler");
   engine::TypeRegistry::Component<RotateHandler>("RotateHandler");
   engine::TypeRegistry::Component<ColliderTransition>("ColliderTransition");
+  engine::TypeRegistry::Component<AnimatorEventTrigger>("AnimatorEventTrigger");
 }
 
 }  // namespace BriskoGames::NolvexProject
