@@ -18,6 +18,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "stats.h"
 
 extern char** environ;
 
@@ -25,11 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::Median;
 
 // Milliseconds from spawning the process to its exit; negative when it failed.
 double TimeOneStart(const std::string& binary, const std::string& assets, const std::filesystem::path& dir) {

@@ -19,6 +19,7 @@
 #include "engine/physics.h"
 #include "engine/physics_raycaster.h"
 #include "engine/renderers.h"
+#include "stats.h"
 
 using namespace engine;
 
@@ -26,16 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
+using bench::Median;
+using bench::Percentile;
 
 // Microseconds per call, one sample per batch of calls.
 template <class F>

@@ -21,6 +21,7 @@
 #include "engine/physics_raycaster.h"
 #include "level_framework/actor.h"
 #include "level_framework/touch_handlers.h"
+#include "stats.h"
 
 using namespace BriskoGames::NolvexProject;
 
@@ -31,16 +32,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kColliders = 500;
 constexpr double kTargetMicroseconds = 20;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
+using bench::Median;
+using bench::Percentile;
 
 void Report(const char* what, const std::vector<double>& us, bool target) {
   double median = Median(us);

@@ -18,6 +18,7 @@
 #include "engine/log.h"
 #include "engine/renderers.h"
 #include "engine/tween.h"
+#include "stats.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace engine;
 
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
-}
+using bench::Percentile;
 
 void MakeTweens(Scene& scene, int count) {
   const Ease eases[] = {Ease::Linear, Ease::OutQuad, Ease::InOutSine, Ease::OutBack, Ease::InOutQuart, Ease::OutBounce};

@@ -1,0 +1,20 @@
+#pragma once
+// Summaries of timing samples, shared by the benchmarks.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace bench {
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+}  // namespace bench
