@@ -20,6 +20,7 @@
 #include "engine/scene_data.h"
 #include "engine/type_registry.h"
 #include "level_framework/drag_path_handler.h"
+#include "level_framework/pointer_driver.h"
 #include "level_framework/touch_handlers.h"
 
 namespace BriskoGames::NolvexProject {
@@ -80,23 +81,10 @@ class PathDrag : public ::testing::Test {
   DragPathHandler* Path(const std::string& path) { return Find(path)->GetComponent<DragPathHandler>(); }
   Vec3 Local(const std::string& path) { return Find(path)->LocalPosition(); }
 
-  void Frame(std::function<void(engine::InputState&)> inject = {}) {
-    inject_ = std::move(inject);
-    core_.engine.Frame();
-    inject_ = nullptr;
-  }
-  void Press(Vec2 p) {
-    Frame([p](engine::InputState& in) {
-      in.MouseMove(p);
-      in.MouseButton(0, true, p);
-    });
-  }
-  void MoveTo(Vec2 p) {
-    Frame([p](engine::InputState& in) { in.MouseMove(p); });
-  }
-  void Release() {
-    Frame([](engine::InputState& in) { in.MouseButton(0, false, in.MousePosition()); });
-  }
+  void Frame(std::function<void(engine::InputState&)> inject = {}) { pointer_.Frame(std::move(inject)); }
+  void Press(Vec2 p) { pointer_.Press(p); }
+  void MoveTo(Vec2 p) { pointer_.MoveTo(p); }
+  void Release() { pointer_.Release(); }
   // Frames until the task has completed; how many it took.
   int Run(const TaskPtr& task, int limit = 200) {
     bool done = false;
@@ -124,10 +112,7 @@ class PathDrag : public ::testing::Test {
   CoreTests::CoreScene core_{kStep};
   engine::PhysicsWorld2D physics_{core_.engine};
   engine::EventSystem events_{core_.engine};
-  std::function<void(engine::InputState&)> inject_;
-  int hook_ = core_.engine.AddHook(engine::FramePhase::Input, [this] {
-    if (inject_) inject_(core_.engine.Input());
-  });
+  Testing::PointerDriver pointer_{core_.engine};
 };
 
 class PathScene : public PathDrag {

@@ -20,6 +20,7 @@
 #include "engine/scene_data.h"
 #include "engine/type_registry.h"
 #include "level_framework/actor.h"
+#include "level_framework/pointer_driver.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -98,23 +99,10 @@ class TouchScene : public ::testing::Test {
     return o ? o->GetComponent<T>() : nullptr;
   }
 
-  void Frame(std::function<void(engine::InputState&)> inject = {}) {
-    inject_ = std::move(inject);
-    engine_.Frame();
-    inject_ = nullptr;
-  }
-  void Press(Vec2 p) {
-    Frame([p](engine::InputState& in) {
-      in.MouseMove(p);
-      in.MouseButton(0, true, p);
-    });
-  }
-  void MoveTo(Vec2 p) {
-    Frame([p](engine::InputState& in) { in.MouseMove(p); });
-  }
-  void Release() {
-    Frame([](engine::InputState& in) { in.MouseButton(0, false, in.MousePosition()); });
-  }
+  void Frame(std::function<void(engine::InputState&)> inject = {}) { pointer_.Frame(std::move(inject)); }
+  void Press(Vec2 p) { pointer_.Press(p); }
+  void MoveTo(Vec2 p) { pointer_.MoveTo(p); }
+  void Release() { pointer_.Release(); }
   void Tap(Vec2 p) {
     Press(p);
     Release();
@@ -123,10 +111,7 @@ class TouchScene : public ::testing::Test {
   engine::Engine engine_{engine::EngineOptions{.headless = true, .fixedDeltaTime = 1.0f / 60}};
   engine::PhysicsWorld2D physics_{engine_};
   engine::EventSystem events_{engine_};
-  std::function<void(engine::InputState&)> inject_;
-  int hook_ = engine_.AddHook(engine::FramePhase::Input, [this] {
-    if (inject_) inject_(engine_.Input());
-  });
+  Testing::PointerDriver pointer_{engine_};
   std::vector<std::string> trace_;
 };
 
