@@ -27,6 +27,7 @@
 #include "level_framework/drag_path_handler.h"
 #include "level_framework/touch_handlers.h"
 #include "level_framework/view.h"
+#include "ui/fallback_input_module.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -60,6 +61,7 @@ void RegisterGameTypes() {
   RegisterPathDragTypes();
   RegisterViewTypes();
   RegisterDemoTypes();
+  RegisterFallbackInputTypes();
 }
 
 int RunGame(const Options& options) {
