@@ -28,6 +28,7 @@
 #include "level_framework/touch_handlers.h"
 #include "level_framework/view.h"
 #include "ui/fallback_input_module.h"
+#include "ui/hover_gates.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -62,6 +63,7 @@ void RegisterGameTypes() {
   RegisterViewTypes();
   RegisterDemoTypes();
   RegisterFallbackInputTypes();
+  RegisterGatesTypes();
 }
 
 int RunGame(const Options& options) {
