@@ -7,6 +7,7 @@
 #include "core/config.h"
 #include "core/data.h"
 #include "core/events.h"
+#include "core/gates.h"
 #include "core/preferences.h"
 #include "core/tasks_controller.h"
 #include "core/translations.h"
@@ -89,7 +90,7 @@ void Context::RegisterServices() {
       // ILevelsController: LevelsController at "/LevelContainer"
       // IScreensController: ScreensController at "/UI/Screens"
       // IDialogsController: DialogsController at "/UI/Dialogs"
-      // IGatesController: HoverGatesController at "/UI/HoverGates"
+      [](Context& c) { c.RegisterInterface<IGatesController>("/UI/HoverGates"); },
       // IInventoryController: InventoryController at "/UI/Screens/Game/Inventory"
       // IPopupsController: PopupsController at "/UI/Screens/Game/Popups"
       // ILevelsHelper: LevelsHelper at "/LevelContainer"

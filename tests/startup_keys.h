@@ -15,6 +15,7 @@ inline const std::vector<std::string>& StartUpKeys() {
       "BriskoGames.NolvexProject.IEventsController",
       "BriskoGames.NolvexProject.ITranslationsController",
       "BriskoGames.NolvexProject.IAudioController",
+      "BriskoGames.NolvexProject.IGatesController",
       "BriskoGames.NolvexProject.IAdsController",
   };
   return keys;

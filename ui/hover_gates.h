@@ -1,6 +1,7 @@
 #pragma once
 // The transition cover: a full-screen panel faded in before a level or screen change and out
 // after it, so the change itself is never seen.
+#include "core/gates.h"
 #include "core/tasks.h"
 #include "engine/component.h"
 #include "engine/handle.h"
@@ -9,17 +10,6 @@
 #include "engine/ui_canvas.h"
 
 namespace BriskoGames::NolvexProject {
-
-class IGatesController {
- public:
-  virtual ~IGatesController() = default;
-  // Covers the screen; the task ends once the screen is fully covered.
-  virtual TaskPtr Close() = 0;
-  // Uncovers the screen; the task ends once the cover is gone.
-  virtual TaskPtr Open() = 0;
-  // Removes the cover at once.
-  virtual void Unlock() = 0;
-};
 
 // Lives on the cover's own object, which is active only while the cover is shown. Its tasks run
 // in the Global context so that a level change can't cut a fade short.

@@ -17,6 +17,7 @@
 #include "engine/renderers.h"
 #include "engine/scene_data.h"
 #include "startup_keys.h"
+#include "ui/hover_gates.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -37,6 +38,8 @@ TEST_F(MainScene, RegistersTheStartUpServicesInTableOrder) {
   EXPECT_EQ(context->RegisteredKeys(), Testing::StartUpKeys());
   EXPECT_EQ(Context::Resolve<Config>(), engine_.GetScene().Find("/RemoteSettings")->GetComponent<Config>());
   EXPECT_EQ(Context::Resolve<ITasksController>(), engine_.GetScene().Find("/Tasks")->GetComponent<TasksController>());
+  EXPECT_EQ(Context::Resolve<IGatesController>(),
+            engine_.GetScene().Find("/UI/HoverGates")->GetComponent<HoverGatesController>());
   EXPECT_EQ(Context::PrivacyPolicyVersion(), 1);
 }
 
