@@ -21,6 +21,7 @@
 #include "core_scene.h"
 #include "engine/engine.h"
 #include "engine/storage.h"
+#include "temp_dir.h"
 
 namespace BriskoGames::NolvexProject::CoreTests {
 namespace {
@@ -38,21 +39,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nolvex-prefs-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("can't make a temporary folder");
-    path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path path;
-};
+using Testing::TempDir;
 
 bool Registered(const std::string& key) {
   const auto& keys = Context::Instance()->RegisteredKeys();

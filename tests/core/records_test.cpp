@@ -17,6 +17,7 @@
 #include "core_scene.h"
 #include "engine/engine.h"
 #include "engine/storage.h"
+#include "temp_dir.h"
 
 namespace BriskoGames::NolvexProject::CoreTests {
 namespace {
@@ -56,21 +57,7 @@ struct MixedRecord final : IData {
   }
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nolvex-records-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("can't make a temporary folder");
-    path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::filesystem::path path;
-};
+using Testing::TempDir;
 
 class RecordsTest : public ::testing::Test {
  protected:
