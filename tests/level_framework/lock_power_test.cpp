@@ -28,6 +28,7 @@
 #include "level_framework/power_view.h"
 #include "level_framework/view.h"
 #include "level_framework/view_actions.h"
+#include "scene_lookup.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -84,16 +85,10 @@ struct PropScene {
     core.engine.Frame();  // every start step has run
   }
 
-  engine::SceneObject* Find(const std::string& path) {
-    engine::SceneObject* object = core.engine.GetScene().Find(path);
-    if (!object) throw std::runtime_error("no object " + path);
-    return object;
-  }
+  engine::SceneObject* Find(const std::string& path) { return Testing::FindOrThrow(core.engine.GetScene(), path); }
   template <class T>
   T* Get(const std::string& path) {
-    T* component = Find(path)->GetComponent<T>();
-    if (!component) throw std::runtime_error("no component on " + path);
-    return component;
+    return Testing::GetOrThrow<T>(core.engine.GetScene(), path);
   }
   float Filled(const std::string& path) { return Get<PowerPartView>(path)->Renderer()->Size().y; }
   int64_t Frame() { return core.FrameCount(); }

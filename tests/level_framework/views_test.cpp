@@ -20,6 +20,7 @@
 #include "level_framework/view.h"
 #include "level_framework/view_actions.h"
 #include "level_framework/view_group.h"
+#include "scene_lookup.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -75,16 +76,10 @@ struct ViewScene {
     core.engine.Frame();
   }
 
-  engine::SceneObject* Find(const std::string& path) {
-    engine::SceneObject* object = core.engine.GetScene().Find(path);
-    if (!object) throw std::runtime_error("no object " + path);
-    return object;
-  }
+  engine::SceneObject* Find(const std::string& path) { return Testing::FindOrThrow(core.engine.GetScene(), path); }
   template <class T>
   T* Get(const std::string& path) {
-    T* component = Find(path)->GetComponent<T>();
-    if (!component) throw std::runtime_error("no component on " + path);
-    return component;
+    return Testing::GetOrThrow<T>(core.engine.GetScene(), path);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) core.engine.Frame();
