@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/ads_sdk.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -111,6 +112,8 @@ void EventSystem::SetInputModule(std::unique_ptr<PointerInputModule> module) {
 }
 
 void EventSystem::Process() {
+  // A full-screen ad owns the screen: the click that closes it must not reach what is under it.
+  if (const AdsSdk* ads = AdsSdk::Current(); ads && ads->FullScreenAdShowing()) return;
   module_->Process();
 }
 

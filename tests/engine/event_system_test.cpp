@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ads_sdk.h"
 #include "engine/assets.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -462,6 +463,24 @@ TEST_F(PointerRouting, NothingIsProcessedWithoutFocus) {
   Tap(At(-2, 4));
   EXPECT_TRUE(heard_.empty());
   engine_.NotifyFocus(true);
+  Tap(At(-2, 4));
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"Button down", "Button up", "Button click"}));
+}
+
+TEST_F(PointerRouting, AFullScreenAdTakesEveryTouchWhileItShows) {
+  AdsSdk ads(engine_);
+  InterstitialAd ad(ads, "unit/interstitial");
+  ad.LoadAd();
+  for (int i = 0; i < 600 && !ad.IsLoaded(); ++i) Frame();
+  ASSERT_TRUE(ad.IsLoaded());
+  ad.Show();
+  Frame();
+  ASSERT_TRUE(ads.FullScreenAdShowing());
+  Tap(At(-2, 4));
+  EXPECT_TRUE(heard_.empty()) << "the tap belongs to the ad";
+  ASSERT_TRUE(ads.Dismiss());
+  for (int i = 0; i < 5 && ads.FullScreenAdShowing(); ++i) Frame();
+  ASSERT_FALSE(ads.FullScreenAdShowing());
   Tap(At(-2, 4));
   EXPECT_EQ(Heard(), (std::vector<std::string>{"Button down", "Button up", "Button click"}));
 }
