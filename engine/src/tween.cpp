@@ -641,7 +641,8 @@ struct TweenLayer::Core {
           FireChild(c);
         } else {
           const float local = to - c.at;
-          if (local >= c.length) {
+          // At the sequence's end the float sums can leave `local` a hair short of the length.
+          if (local >= c.length || to >= r.duration) {
             c.done = true;
             Advance(c.index, kToTheEnd);
           } else {

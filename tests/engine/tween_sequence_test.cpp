@@ -265,5 +265,22 @@ TEST_F(SequenceTest, OnlyFreshTweensJoinAndAStartedSequenceStaysAsItIs) {
   Log::SetEcho(true);
 }
 
+TEST(SequenceEnd, TheLastChildLandsExactlyOnItsEndValueWithAnInexactStep) {
+  // 1/30 s frames sum the timeline in floats that fall a hair short of its end.
+  Engine engine(EngineOptions{.headless = true, .fixedDeltaTime = 1.0f / 30});
+  engine.Frame();
+  SceneObject* camera = engine.GetScene().CreateObject("Camera");
+  bool completed = false;
+  Sequence s = Tweens::NewSequence();
+  s.AppendInterval(0.6f)
+      .Append(Tweens::MoveX(camera, -1.2f, 0.3f).SetEase(Ease::Linear))
+      .Append(Tweens::MoveX(camera, 1.2f, 0.6f).SetEase(Ease::Linear))
+      .Append(Tweens::MoveX(camera, 0, 0.3f).SetEase(Ease::Linear));
+  s.OnComplete([&] { completed = true; });
+  for (int i = 0; i < 120 && !completed; ++i) engine.Frame();
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(camera->Position().x, 0.0f);
+}
+
 }  // namespace
 }  // namespace engine
