@@ -3,6 +3,7 @@
 //     "flipX": false, "drawMode": "Sliced", "size": [2, 1], "sortingLayerName": "Default",
 //     "sortingOrder": 3 }
 #include "engine/camera.h"
+#include "engine/camera_effect.h"
 #include "engine/renderers.h"
 #include "engine/sprite.h"
 #include "engine/type_registry.h"
@@ -11,6 +12,7 @@ namespace engine {
 
 void RegisterRenderTypes() {
   RegisterSpriteLoader();
+  RegisterMaterialLoader();
   TypeRegistry::Enum<CameraClear>("CameraClear",
                                   {{"SolidColor", CameraClear::SolidColor}, {"Nothing", CameraClear::Nothing}});
   TypeRegistry::Enum<SpriteDrawMode>(
@@ -25,6 +27,7 @@ void RegisterRenderTypes() {
       .Field("clearMode", &Camera::clear_)
       .Field("depth", &Camera::depth_)
       .Field("cullingMask", &Camera::cullingMask_);
+  TypeRegistry::Component<CameraEffect>("CameraEffect");
 
   TypeRegistry::Component<SpriteRenderer>("SpriteRenderer")
       .Field("sprite", &SpriteRenderer::sprite_)

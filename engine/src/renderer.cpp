@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/camera.h"
+#include "engine/camera_effect.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/renderers.h"
@@ -156,6 +157,17 @@ void Renderer::DrawFrame(Scene& scene) {
         r->Draw(*this, *camera);
       } catch (...) {
         Log::Exception("drawing " + Scene::Describe(r), std::current_exception());
+      }
+    }
+    // The camera's image effects change its picture only: later cameras and overlays draw over it.
+    for (CameraEffect* effect : camera->Owner()->GetComponents<CameraEffect>()) {
+      if (!effect->Enabled()) continue;
+      clips_.clear();
+      ApplyClip();
+      try {
+        effect->Apply(*this, *camera);
+      } catch (...) {
+        Log::Exception("the image effect " + Scene::Describe(effect), std::current_exception());
       }
     }
   }

@@ -76,8 +76,9 @@ class Renderer {
   // A headless target follows the engine's screen size; a window's follows the window.
   void Resize(int width, int height);
 
-  // One whole frame of the scene: every active camera by depth clears (unless told not to) and
-  // draws its visible renderers in order, then the overlay passes run.
+  // One whole frame of the scene: every active camera by depth clears (unless told not to),
+  // draws its visible renderers in order and applies the image effects on its object
+  // (camera_effect.h), then the overlay passes run.
   void DrawFrame(Scene& scene);
   void Present();
   void SetVSync(bool on);
