@@ -1,0 +1,136 @@
+#include "ui/dialogs_controller.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/audio.h"
+#include "core/context.h"
+#include "engine/object.h"
+
+namespace BriskoGames::NolvexProject {
+
+engine::Handle<DialogsController> DialogsController::_default;
+
+DialogsController::DialogsController() {
+  _default = this;
+}
+
+DialogsController* DialogsController::Default() {
+  return _default.Get();
+}
+
+void DialogsController::Awake() {
+  _visibleDialogs.clear();
+  _dialogsQueue.clear();
+  _interfaceController = Context::Resolve<IInterfaceController>();
+}
+
+void DialogsController::Start() {
+  // Hidden at once: a dialog's hide transition is for closing it, not for the first frame.
+  for (const DialogData& dialog : _dialogs) {
+    if (View* view = dialog.view.Get()) view->Actor()->Hide();
+  }
+}
+
+View* DialogsController::FindDialog(const std::string& name) const {
+  for (const DialogData& dialog : _dialogs) {
+    if (dialog.name == name) return dialog.view.Get();
+  }
+  return nullptr;
+}
+
+void DialogsController::PlaySound(const char* name) const {
+  // Scenes without the sound service (tests, tools) stay silent.
+  if (IAudioController* audio = Context::Resolve<IAudioController>()) audio->Play(name);
+}
+
+TaskPtr DialogsController::ShowDialog(const std::string& name, bool waitForOtherClose) {
+  // Looked up before the flags are set, so an unknown name leaves no stuck state behind.
+  View* view = FindDialog(name);
+  if (!view) throw std::runtime_error("Dialog not found");
+  _busy = true;
+  _anyDialogVisible = true;
+
+  if (_visibleDialogs.empty()) {
+    std::erase(_dialogsQueue, name);
+    if (View* hover = _hoverView.Get()) hover->Show()->Execute(TaskContext::Global);
+  } else if (waitForOtherClose) {
+    if (std::find(_dialogsQueue.begin(), _dialogsQueue.end(), name) == _dialogsQueue.end()) {
+      _dialogsQueue.push_back(name);
+    }
+    return nullptr;
+  }
+
+  _visibleDialogs.emplace_back(view);
+  if (_interfaceController) _interfaceController->RegisterPopup(this);
+  PlaySound("DialogShow");
+
+  engine::Handle<DialogsController> self(this);
+  return view->Show()
+      ->OnComplete([self] {
+        if (DialogsController* dialogs = self.Get()) dialogs->_busy = false;
+      })
+      ->Execute(TaskContext::Global);
+}
+
+TaskPtr DialogsController::CloseDialog(const std::string& /*name*/) {
+  // The top dialog is the caller's own; a destroyed view is dropped on the way.
+  while (!_visibleDialogs.empty() && !_visibleDialogs.back()) _visibleDialogs.pop_back();
+  if (_visibleDialogs.empty()) throw std::runtime_error("All dialogs are hidden.");
+  _busy = true;
+
+  View* view = _visibleDialogs.back().Get();
+  _visibleDialogs.pop_back();
+  TaskPtr hide = view->Hide();
+  if (_visibleDialogs.empty()) {
+    if (View* hover = _hoverView.Get()) hover->Hide()->Execute(TaskContext::Global);
+  }
+  if (_interfaceController) _interfaceController->RemovePopup(this);
+  PlaySound("DialogHide");
+
+  engine::Handle<DialogsController> self(this);
+  return hide
+      ->OnComplete([self] {
+        DialogsController* dialogs = self.Get();
+        if (!dialogs) return;
+        dialogs->_busy = false;
+        dialogs->_anyDialogVisible = false;
+        dialogs->CheckDialogsQueue();
+      })
+      ->Execute(TaskContext::Global);
+}
+
+void DialogsController::CheckDialogsQueue() {
+  if (_dialogsQueue.empty()) return;
+  // Taken off the queue here, not only when it lands on an empty stack: a queued dialog shown
+  // over another one would otherwise come back once it is closed.
+  const std::string name = _dialogsQueue.front();
+  _dialogsQueue.erase(_dialogsQueue.begin());
+  ShowDialog(name, false);
+}
+
+bool DialogsController::DialogOpened(const std::string& name) {
+  if (_visibleDialogs.empty()) return false;
+  const View* top = _visibleDialogs.back().Get();
+  return top && top->Owner()->Name() == name;
+}
+
+void DialogsController::HidePopup() {
+  if (_visibleDialogs.empty()) {
+    // Left on the layer stack under another layer when its dialog closed: step off now instead
+    // of failing on every later back press.
+    if (_interfaceController) _interfaceController->RemovePopup(this);
+    return;
+  }
+  const View* top = _visibleDialogs.back().Get();
+  const std::string topName = top ? top->Owner()->Name() : std::string();
+  // These two must be answered with their own buttons.
+  if (topName == "PrivacyPolicy" || topName == "LevelComplete") return;
+  CloseDialog(topName);
+}
+
+bool DialogsController::SupportTriggerType(InterfaceTriggerType triggerType) {
+  return triggerType == InterfaceTriggerType::Escape;
+}
+
+}  // namespace BriskoGames::NolvexProject
