@@ -25,10 +25,13 @@
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "level_framework/drag_path_handler.h"
+#include "level_framework/scene_camera_controller.h"
 #include "level_framework/touch_handlers.h"
+#include "level_framework/tutorial.h"
 #include "level_framework/view.h"
 #include "ui/fallback_input_module.h"
 #include "ui/hover_gates.h"
+#include "ui/shell_types.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -61,6 +64,9 @@ void RegisterGameTypes() {
   RegisterTouchTypes();
   RegisterPathDragTypes();
   RegisterViewTypes();
+  RegisterSceneCameraTypes();
+  RegisterTutorialTypes();
+  RegisterShellTypes();
   RegisterDemoTypes();
   RegisterFallbackInputTypes();
   RegisterGatesTypes();

@@ -8,9 +8,13 @@
 #include "core/data.h"
 #include "core/events.h"
 #include "core/gates.h"
+#include "core/interface.h"
 #include "core/preferences.h"
+#include "core/scene_camera.h"
+#include "core/screens.h"
 #include "core/tasks_controller.h"
 #include "core/translations.h"
+#include "core/tutorial.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -88,19 +92,19 @@ void Context::RegisterServices() {
       [](Context& c) { c.RegisterComponent<IAudioController, AudioController>("/Audio"); },
       // IPortalController: PortalController at "/Portal"
       // ILevelsController: LevelsController at "/LevelContainer"
-      // IScreensController: ScreensController at "/UI/Screens"
-      // IDialogsController: DialogsController at "/UI/Dialogs"
+      [](Context& c) { c.RegisterInterface<IScreensController>("/UI/Screens"); },
+      [](Context& c) { c.RegisterInterface<IDialogsController>("/UI/Dialogs"); },
       [](Context& c) { c.RegisterInterface<IGatesController>("/UI/HoverGates"); },
       // IInventoryController: InventoryController at "/UI/Screens/Game/Inventory"
       // IPopupsController: PopupsController at "/UI/Screens/Game/Popups"
       // ILevelsHelper: LevelsHelper at "/LevelContainer"
-      // ISceneCameraController: interface at "/Cameras/SceneCamera"
-      // ICharactersController: interface at "/UI/Screens/Game/Characters"
+      [](Context& c) { c.RegisterInterface<ISceneCameraController>("/Cameras/SceneCamera"); },
+      [](Context& c) { c.RegisterInterface<ICharactersController>("/UI/Screens/Game/Characters"); },
       // IInformationDialogController: interface at "/UI/Dialogs/Information"
       // IEntityDescriptionDialogController: interface at "/UI/Dialogs/EntityDescription"
       // IDiaryDialogController: interface at "/UI/Dialogs/Diary"
-      // ITutorialController: interface at "/UI/Tutorials"
-      // IInterfaceController: interface at "/UI"
+      [](Context& c) { c.RegisterInterface<ITutorialController>("/UI/Tutorials"); },
+      [](Context& c) { c.RegisterInterface<IInterfaceController>("/UI"); },
       // IHintsController: interface at "/UI/Hints"
       [](Context& c) { c.RegisterNew<IAdsController>(CreateAdsController()); },
   };

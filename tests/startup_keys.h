@@ -15,7 +15,13 @@ inline const std::vector<std::string>& StartUpKeys() {
       "BriskoGames.NolvexProject.IEventsController",
       "BriskoGames.NolvexProject.ITranslationsController",
       "BriskoGames.NolvexProject.IAudioController",
+      "BriskoGames.NolvexProject.IScreensController",
+      "BriskoGames.NolvexProject.IDialogsController",
       "BriskoGames.NolvexProject.IGatesController",
+      "BriskoGames.NolvexProject.ISceneCameraController",
+      "BriskoGames.NolvexProject.ICharactersController",
+      "BriskoGames.NolvexProject.ITutorialController",
+      "BriskoGames.NolvexProject.IInterfaceController",
       "BriskoGames.NolvexProject.IAdsController",
   };
   return keys;

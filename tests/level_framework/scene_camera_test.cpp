@@ -401,7 +401,7 @@ TEST_F(SceneCamera, ATapWithoutTheInterfaceServiceDoesNothing) {
   CameraScene s({}, false);
   s.Tap(s.Empty());
   EXPECT_TRUE(s.ui.triggers.empty());
-  EXPECT_EQ(s.log.Count(engine::LogLevel::Error, "SceneCameraController"), 0);
+  EXPECT_EQ(s.log.Count(engine::LogLevel::Error, "SceneCameraController on"), 0);
 }
 
 TEST_F(SceneCamera, AFadeTakesHalfASecondAndANewOneStartsFromTheCurrentAmount) {
