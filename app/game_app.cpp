@@ -29,8 +29,10 @@
 #include "level_framework/touch_handlers.h"
 #include "level_framework/tutorial.h"
 #include "level_framework/view.h"
+#include "ui/dialogs_controller.h"
 #include "ui/fallback_input_module.h"
 #include "ui/hover_gates.h"
+#include "ui/screens_controller.h"
 #include "ui/shell_types.h"
 
 namespace BriskoGames::NolvexProject {
@@ -102,6 +104,16 @@ int RunGame(const Options& options) {
   engine::UiSystem ui(engine);
   // Scripts read stored records by key; the store opens on first use.
   engine::Probes::Register("record", [](std::string_view key) { return engine::Storage::Current().Get(key); });
+  engine::Probes::Register("screen", [&engine](std::string_view) -> std::optional<std::string> {
+    auto* screens = engine.GetScene().FindObjectOfType<ScreensController>();
+    if (!screens || screens->CurrentScreenName().empty()) return std::nullopt;
+    return screens->CurrentScreenName();
+  });
+  engine::Probes::Register("dialog", [](std::string_view) -> std::optional<std::string> {
+    DialogsController* dialogs = DialogsController::Default();
+    if (!dialogs || dialogs->TopDialogName().empty()) return std::nullopt;
+    return dialogs->TopDialogName();
+  });
   RegisterGameTypes();
 
   // The main scene first: when it is broken the game does not start, and no window opens.

@@ -115,6 +115,12 @@ bool DialogsController::DialogOpened(const std::string& name) {
   return top && top->Owner()->Name() == name;
 }
 
+std::string DialogsController::TopDialogName() const {
+  if (_visibleDialogs.empty()) return {};
+  const View* top = _visibleDialogs.back().Get();
+  return top ? top->Owner()->Name() : std::string();
+}
+
 void DialogsController::HidePopup() {
   if (_visibleDialogs.empty()) {
     // Left on the layer stack under another layer when its dialog closed: step off now instead

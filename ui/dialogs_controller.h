@@ -37,6 +37,8 @@ class DialogsController final : public engine::Component, public IDialogsControl
   // when none is visible, leaving the flags as they were.
   TaskPtr CloseDialog(const std::string& name) override;
   bool DialogOpened(const std::string& name) override;
+  // The object name of the dialog in front; empty when none is visible.
+  std::string TopDialogName() const;
   bool Busy() const override { return _busy; }
   bool AnyDialogVisible() const override { return _anyDialogVisible; }
 

@@ -17,6 +17,13 @@ void ScreensController::Start() {
   Switch(initial);
 }
 
+std::string ScreensController::CurrentScreenName() const {
+  for (const ScreenData& entry : _screens) {
+    if (!engine::IsMissing(_currentScreen) && entry.screen == _currentScreen) return entry.name;
+  }
+  return {};
+}
+
 TaskPtr ScreensController::Switch(const std::string& name) {
   const ScreenData* found = nullptr;
   for (const ScreenData& entry : _screens) {

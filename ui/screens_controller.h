@@ -27,6 +27,9 @@ class ScreensController final : public engine::Component, public IScreensControl
   // Throws std::runtime_error "Screen not found" for a name not in the list, changing nothing.
   TaskPtr Switch(const std::string& name) override;
 
+  // The list name of the screen shown now; empty before the first switch.
+  std::string CurrentScreenName() const;
+
  private:
   friend void RegisterShellTypes();
 
