@@ -1,0 +1,27 @@
+#pragma once
+// The close-up popups' service interface and the one every self-solving puzzle implements.
+#include "core/tasks.h"
+
+namespace BriskoGames::NolvexProject {
+
+class Popup;
+
+// The object solves itself, or shows its solution, through its own input path.
+class IHint {
+ public:
+  virtual ~IHint() = default;
+  virtual void ShowHint() = 0;
+};
+
+class IPopupsController {
+ public:
+  virtual ~IPopupsController() = default;
+  // The open popup, or null.
+  virtual Popup* ActivePopup() = 0;
+  virtual bool ShowingPopup() = 0;
+  virtual TaskPtr ShowPopup(Popup* popup) = 0;
+  virtual TaskPtr ClosePopup() = 0;
+  virtual void Reset() = 0;
+};
+
+}  // namespace BriskoGames::NolvexProject
