@@ -34,6 +34,7 @@
 #include "ui/hover_gates.h"
 #include "ui/screens_controller.h"
 #include "ui/shell_types.h"
+#include "ui/widgets.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -69,6 +70,7 @@ void RegisterGameTypes() {
   RegisterSceneCameraTypes();
   RegisterTutorialTypes();
   RegisterShellTypes();
+  RegisterWidgetTypes();
   RegisterDemoTypes();
   RegisterFallbackInputTypes();
   RegisterGatesTypes();

@@ -53,6 +53,21 @@ void PreferencesData::Fields(FieldVisitor& field) {
   field("crystalsBalance", crystalsBalance);
 }
 
+const BoolPreferenceProperty* FindBoolPreferenceProperty(std::string_view name) {
+  using P = IPreferencesController;
+  static constexpr BoolPreferenceProperty kProperties[] = {
+      {"SoundsEnabled", &P::SoundsEnabled, &P::SetSoundsEnabled},
+      {"MusicEnabled", &P::MusicEnabled, &P::SetMusicEnabled},
+      {"TutorialEnabled", &P::TutorialEnabled, &P::SetTutorialEnabled},
+      {"NotificationsEnabled", &P::NotificationsEnabled, &P::SetNotificationsEnabled},
+      {"UserRated", &P::UserRated, &P::SetUserRated},
+  };
+  for (const BoolPreferenceProperty& property : kProperties) {
+    if (property.name == name) return &property;
+  }
+  return nullptr;
+}
+
 PreferencesController* PreferencesController::_default = nullptr;
 
 PreferencesController::PreferencesController() {

@@ -59,6 +59,21 @@ class IPreferencesController {
   virtual void IncreateRateRequestsCount() = 0;
 };
 
+// A boolean property of the preference service reached by its name: settings check boxes are
+// bound to a property by name in scene data.
+struct BoolPreferenceProperty {
+  std::string_view name;
+  bool (IPreferencesController::*get)() const;
+  void (IPreferencesController::*set)(bool);  // the service's own setter, which stores and saves
+
+  bool Get(const IPreferencesController& preferences) const { return (preferences.*get)(); }
+  void Set(IPreferencesController& preferences, bool value) const { (preferences.*set)(value); }
+};
+
+// SoundsEnabled, MusicEnabled, TutorialEnabled, NotificationsEnabled or UserRated (exact case);
+// null for any other name, the service's other properties included.
+const BoolPreferenceProperty* FindBoolPreferenceProperty(std::string_view name);
+
 class PreferencesController final : public IPreferencesController {
  public:
   static constexpr std::string_view DATA_KEY = "Preferences";

@@ -364,5 +364,46 @@ TEST_F(PreferencesTest, CreatingItWithoutTheStorageServiceFails) {
   }
 }
 
+TEST_F(PreferencesTest, BooleanPropertiesAreFoundByNameAndSetThroughTheService) {
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+  };
+  const std::vector<Case> cases = {
+      {"SoundsEnabled", R"("soundsEnabled":true)", R"("soundsEnabled":false)"},
+      {"MusicEnabled", R"("musicEnabled":true)", R"("musicEnabled":false)"},
+      {"TutorialEnabled", R"("tutorialEnabled":true)", R"("tutorialEnabled":false)"},
+      {"NotificationsEnabled", R"("notificationsEnabled":true)", R"("notificationsEnabled":false)"},
+      {"UserRated", R"("userRated":false)", R"("userRated":true)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Store().DeleteAll();
+    Store().Flush();
+    GameEvents::OnPreferencesChanged.Clear();
+    IPreferencesController& prefs = run->Preferences();
+    const BoolPreferenceProperty* property = FindBoolPreferenceProperty(c.name);
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->name, c.name);
+    const bool before = property->Get(prefs);
+    int announced = 0;
+    GameEvents::OnPreferencesChanged.Add([&] { ++announced; });
+    property->Set(prefs, !before);
+    EXPECT_EQ(property->Get(prefs), !before);
+    EXPECT_EQ(Committed(), Replaced(kDefaultText, c.from, c.to));
+    EXPECT_EQ(announced, 1);
+  }
+}
+
+TEST_F(PreferencesTest, OtherNamesFindNoBooleanProperty) {
+  for (const char* name : {"CrystalsBalance", "PlayTime", "RateNotificationLevel", "ConfirmedPrivacyVersion",
+                           "soundsEnabled", "Sounds", "SoundsEnabled ", ""}) {
+    SCOPED_TRACE(std::string("\"") + name + "\"");
+    EXPECT_EQ(FindBoolPreferenceProperty(name), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace BriskoGames::NolvexProject::CoreTests
