@@ -75,6 +75,11 @@ TEST_F(SessionTest, APassingScriptExitsZeroInBothForms) {
   }
 }
 
+TEST_F(SessionTest, TheSettingsDialogOpensSwitchesAndClosesByTouchAndBackKey) {
+  Outcome out = Run("--fixed-dt 0.02 --script '" + Script("settings.txt") + "'");
+  EXPECT_EQ(out.exitCode, 0) << out.output;
+}
+
 TEST_F(SessionTest, AFailingScriptNamesTheStepLineAndReason) {
   std::string script = Script("session_fails.txt");
   Outcome out = Run("--fixed-dt 0.02 --script '" + script + "'");
