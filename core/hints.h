@@ -9,6 +9,18 @@ namespace BriskoGames::NolvexProject {
 
 class HintsScenario;
 
+// One named step of a room's hint scenario, a data asset. Rooms, items, targets and popups complete
+// stages by name; a bought hint shows the first open one.
+class HintStage {
+ public:
+  virtual ~HintStage() = default;
+  const std::string& Name() const { return _name; }
+  virtual void Show() const = 0;
+
+ protected:
+  std::string _name;
+};
+
 class IHintsController {
  public:
   virtual ~IHintsController() = default;
