@@ -1,5 +1,6 @@
 #include "core/preferences.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/config.h"
@@ -135,10 +136,11 @@ void PreferencesController::IncreasePlayTime(int64_t time) {
 
 void PreferencesController::SetCrystalsBalance(int value) {
   int old = _data.crystalsBalance;
-  _data.crystalsBalance = value;
+  // A balance below zero would be a debt the player never agreed to.
+  _data.crystalsBalance = std::max(0, value);
   Save();
   if (IEventsController* events = Context::Resolve<IEventsController>()) {
-    events->TriggerEvent(Events::BalanceChanged, value - old);
+    events->TriggerEvent(Events::BalanceChanged, _data.crystalsBalance - old);
   }
 }
 

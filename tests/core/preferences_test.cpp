@@ -221,6 +221,19 @@ TEST_F(PreferencesTest, OfferLevelFollowsConfigUntilTheFirstRatingRequest) {
   }
 }
 
+TEST_F(PreferencesTest, TheBalanceNeverGoesBelowZero) {
+  IPreferencesController& prefs = run->Preferences();
+  ASSERT_EQ(prefs.CrystalsBalance(), 3);
+  std::vector<int> deltas;
+  Context::Resolve<IEventsController>()->RegisterHandler(
+      Events::BalanceChanged, [&](const std::any& delta) { deltas.push_back(std::any_cast<int>(delta)); });
+  prefs.SetCrystalsBalance(-2);
+  prefs.SetCrystalsBalance(prefs.CrystalsBalance() - 1);
+  EXPECT_EQ(prefs.CrystalsBalance(), 0);
+  EXPECT_NE(Committed()->find(R"("crystalsBalance":0})"), std::string::npos);
+  EXPECT_EQ(deltas, (std::vector<int>{-3, 0})) << "the change announced is the one made";
+}
+
 TEST_F(PreferencesTest, BalanceChangeSavesAnnouncesThenRaisesTheDifference) {
   Seed(Replaced(kDefaultText, R"("crystalsBalance":3)", R"("crystalsBalance":5)"));
   IPreferencesController& prefs = run->Preferences();
