@@ -21,9 +21,11 @@ class Popup : public engine::Component {
   static void Describe(engine::TypeBuilder<Popup>& type);
 
   void Awake() override;
+  // On screens narrower than 9:16 the popup is scaled to keep its size on the room.
   void Start() override;
 
-  // The transitions; the popup service executes the tasks.
+  // The transitions; the popup service executes the tasks. Each throws std::logic_error
+  // "Please provide transition controller" and changes nothing when the view lacks the action.
   TaskPtr Show();
   TaskPtr Hide();
   // Replaces the show handler; an empty one runs nothing.
@@ -34,7 +36,8 @@ class Popup : public engine::Component {
   void ShowPopupAsync();
   void HidePopupAsync();
 
-  IHint* Hint() const { return _hintController; }
+  // The IHint beside the popup, or null.
+  IHint* Hint() const { return _hintController.Get(); }
   const std::string& InfoPrefab() const { return _infoPrefab; }
   const std::string& NameTranslationKey() const { return _nameTranslationKey; }
   void SetNameTranslationKey(std::string key) { _nameTranslationKey = std::move(key); }
@@ -42,18 +45,21 @@ class Popup : public engine::Component {
   void SetHintStage(std::shared_ptr<HintStage> stage) { hintStage = std::move(stage); }
   bool Locked() const { return _locked; }
   bool Visible() const { return _visible; }
-  NolvexProject::Actor* Actor() const { return _actor.Get(); }
-  NolvexProject::View* View() const { return _view.Get(); }
+  NolvexProject::Actor* Actor() const;
+  // Taken at wake-up; a popup that has never been active looks it up on first use.
+  NolvexProject::View* View() const;
 
  private:
+  NolvexProject::View& TheView() const;
+
   std::string _infoPrefab;  // help template shown in the "Information" dialog (asset path)
   std::string _nameTranslationKey;
   std::shared_ptr<HintStage> hintStage;  // completed on every show
-  engine::Handle<NolvexProject::Actor> _actor;
-  engine::Handle<NolvexProject::View> _view;
+  mutable engine::Handle<NolvexProject::Actor> _actor;
+  mutable engine::Handle<NolvexProject::View> _view;
   Action _onShowHandler;
   HandlerChain<> _onCloseHandler;
-  IHint* _hintController = nullptr;  // on this object, taken at wake-up
+  engine::Handle<IHint> _hintController;  // on this object, taken at wake-up
   bool _locked = false;
   bool _visible = false;
 };
