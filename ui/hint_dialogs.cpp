@@ -1,0 +1,124 @@
+#include "ui/hint_dialogs.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "core/ads_controller.h"
+#include "core/config.h"
+#include "core/context.h"
+#include "core/popups.h"
+#include "core/preferences.h"
+#include "core/screens.h"
+#include "core/translations.h"
+#include "core/type_names.h"
+#include "engine/log.h"
+#include "level_framework/popup.h"
+#include "level_framework/popups_controller.h"
+
+namespace BriskoGames::NolvexProject {
+namespace {
+
+constexpr const char* kHintDialog = "Hint";
+constexpr const char* kShopDialog = "Shop";
+
+// Resolved at start; a handler that runs before its dialog's first start finds it itself.
+template <class T>
+T& Service(T*& cached) {
+  if (!cached) cached = Context::Resolve<T>();
+  if (!cached) throw std::runtime_error("No " + FullTypeName<T>() + " registered");
+  return *cached;
+}
+
+// The popup service of the game has its own trigger; a stand-in service (tools, tests) is asked
+// for its open popup's hint the same way.
+void TriggerShowHint() {
+  IPopupsController* popups = Context::Resolve<IPopupsController>();
+  if (!popups) {
+    engine::Log::Warning("HintDialogController: no popups service to give the hint");
+    return;
+  }
+  if (auto* controller = dynamic_cast<PopupsController*>(popups)) {
+    controller->TriggerShowHint();
+    return;
+  }
+  Popup* popup = popups->ActivePopup();
+  IHint* hint = popup ? popup->Hint() : nullptr;
+  if (!hint) {
+    engine::Log::Warning("HintDialogController: no open popup with a hint");
+    return;
+  }
+  hint->ShowHint();
+}
+
+// Read at the moment of use: the tunables may change while the game runs.
+int FewCrystalsReward() {
+  Config* config = Context::Resolve<Config>();
+  if (!config) throw std::runtime_error("StoreDialogController: no Config registered");
+  return config->FewCrystalsReward();
+}
+
+}  // namespace
+
+// ---- HintDialogController ----
+
+void HintDialogController::Start() {
+  _adsController = Context::Resolve<IAdsController>();
+  _dialogsController = Context::Resolve<IDialogsController>();
+}
+
+void HintDialogController::OnClose() {
+  Service(_dialogsController).CloseDialog(kHintDialog);
+}
+
+void HintDialogController::OnShow() {
+  engine::Handle<HintDialogController> self(this);
+  Service(_dialogsController).CloseDialog(kHintDialog)->OnComplete([self] {
+    if (HintDialogController* dialog = self.Get()) dialog->ShowHintVideo();
+  });
+}
+
+void HintDialogController::ShowHintVideo() {
+  Service(_adsController).ShowRewardedVideo({}, [] { TriggerShowHint(); });
+}
+
+// ---- StoreDialogController ----
+
+void StoreDialogController::Awake() {
+  _dialogsController = Context::Resolve<IDialogsController>();
+  _adsController = Context::Resolve<IAdsController>();
+  _translationsController = Context::Resolve<ITranslationsController>();
+}
+
+void StoreDialogController::OnEnable() {
+  if (engine::SceneObject* offer = _videoOffer.Get()) {
+    offer->SetActive(_adsController && _adsController->RewardedVideoReady());
+  }
+  if (engine::UiText* label = _fewRewardLabel.Get(); label && _translationsController) {
+    label->SetText(FormatTranslatedText(*_translationsController, std::string(TranslationKeys::ShopFewReward),
+                                        FewCrystalsReward()));
+  }
+}
+
+void StoreDialogController::OnClose() {
+  Service(_dialogsController).CloseDialog(kShopDialog);
+}
+
+void StoreDialogController::PurchaseCrystalsFew() {
+  Service(_dialogsController).CloseDialog(kShopDialog);
+  // The reward is counted through the services, not this dialog, which may be gone by then.
+  Service(_adsController)
+      .ShowRewardedVideo(
+          [] {
+            IPreferencesController* preferences = Context::Resolve<IPreferencesController>();
+            if (!preferences) {
+              engine::Log::Error("StoreDialogController: no preferences service; the video's crystals are lost");
+              return;
+            }
+            preferences->SetCrystalsBalance(preferences->CrystalsBalance() + FewCrystalsReward());
+            // TODO(analytics): ad complete (rewarded, the ad network in use)
+          },
+          {});
+  // TODO(analytics): ad start (rewarded, the ad network in use)
+}
+
+}  // namespace BriskoGames::NolvexProject

@@ -1,0 +1,180 @@
+#include "ui/small_dialogs.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "core/levels.h"
+#include "core/preferences.h"
+#include "core/screens.h"
+#include "core/translations.h"
+#include "core/type_names.h"
+#include "engine/activity.h"
+#include "engine/scene.h"
+#include "engine/scene_data.h"
+#include "ui/link_settings.h"
+
+namespace BriskoGames::NolvexProject {
+namespace {
+
+// Resolved at start; a handler that runs before its dialog's first start finds it itself.
+template <class T>
+T& Service(T*& cached) {
+  if (!cached) cached = Context::Resolve<T>();
+  if (!cached) throw std::runtime_error("No " + FullTypeName<T>() + " registered");
+  return *cached;
+}
+
+}  // namespace
+
+void OpenPrivacyPolicyPage() {
+  // A refused or missing address is logged by the opener and the link settings.
+  engine::Activity::OpenUrl(LinkSettings::Load().privacyPolicyUrl);
+}
+
+// ---- SettingsDialogController ----
+
+void SettingsDialogController::Start() {
+  _dialogsController = Context::Resolve<IDialogsController>();
+  _translationsController = Context::Resolve<ITranslationsController>();
+}
+
+void SettingsDialogController::OnClose() {
+  Service(_dialogsController).CloseDialog("Settings");
+}
+
+void SettingsDialogController::OnSwitchLanguage() {
+  Service(_translationsController).ChangeLanguage();
+}
+
+void SettingsDialogController::OnReadPrivacyPolicy() {
+  OpenPrivacyPolicyPage();
+}
+
+// ---- PrivacyPolicyDialogController ----
+
+void PrivacyPolicyDialogController::Start() {
+  _dialogsController = Context::Resolve<IDialogsController>();
+  _preferencesController = Context::Resolve<IPreferencesController>();
+}
+
+void PrivacyPolicyDialogController::OnAgree() {
+  Service(_preferencesController).SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
+  Service(_dialogsController).CloseDialog("PrivacyPolicy");
+}
+
+void PrivacyPolicyDialogController::OnReadPrivacyPolicy() {
+  OpenPrivacyPolicyPage();
+}
+
+// ---- LevelsDialogController ----
+
+void LevelsDialogController::Start() {
+  _dialogsController = Context::Resolve<IDialogsController>();
+}
+
+void LevelsDialogController::OnClose() {
+  Service(_dialogsController).CloseDialog("Levels");
+}
+
+// ---- LevelButton ----
+
+void LevelButton::Awake() {
+  _image = GetComponent<engine::UiImage>();
+}
+
+void LevelButton::Start() {
+  _levelsController = Context::Resolve<ILevelsController>();
+  _dialogsController = Context::Resolve<IDialogsController>();
+  _levelsHelper = Context::Resolve<ILevelsHelper>();
+  _initialized = true;
+  Refresh();
+}
+
+void LevelButton::OnEnable() {
+  if (_initialized) Refresh();
+}
+
+void LevelButton::Refresh() {
+  engine::UiImage* image = _image.Get();
+  if (image) {
+    image->SetRaycastTarget(true);
+    image->SetSprite(_activeSprite);
+  }
+  Actor* mark = _markActor.Get();
+  switch (Service(_levelsController).GetLevelState(_levelId)) {
+    case LevelState::CLOSED:
+      if (image) {
+        image->SetSprite(_disabledSprite);
+        image->SetRaycastTarget(false);
+      }
+      if (mark) mark->Hide();
+      break;
+    case LevelState::OPENED:
+      if (mark) mark->Hide();
+      break;
+    case LevelState::RESOLVED:
+      if (mark) mark->Show();
+      break;
+  }
+}
+
+void LevelButton::OnPlay() {
+  engine::Handle<LevelButton> self(this);
+  Service(_dialogsController).CloseDialog("Levels")->OnComplete([self] {
+    // The list may be gone with its scene by then.
+    if (LevelButton* button = self.Get()) Service(button->_levelsHelper).PlayLevel(button->_levelId, false);
+  });
+}
+
+// ---- HelpDialogController ----
+
+void HelpDialogController::Start() {
+  _dialogsController = Context::Resolve<IDialogsController>();
+}
+
+void HelpDialogController::OnClose() {
+  Service(_dialogsController).CloseDialog("Help");
+}
+
+// ---- InformationDialogController ----
+
+void InformationDialogController::Start() {
+  _dialogsController = Context::Resolve<IDialogsController>();
+}
+
+void InformationDialogController::SetInfo(const std::string& templatePath) {
+  engine::SceneObject* content = _contentTransform.Get();
+  if (!content) throw std::runtime_error("InformationDialogController on " + Owner()->Path() + " has no content area");
+  // Read before anything goes, so that a broken template leaves the old content up.
+  std::shared_ptr<const engine::Template> info = engine::SceneData::LoadTemplate(templatePath);
+  std::vector<engine::SceneObject*> old;
+  for (std::size_t i = 0; i < content->ChildCount(); ++i) old.push_back(content->Child(i));
+  for (engine::SceneObject* child : old) engine::Destroy(child);
+  engine::SceneData::Instantiate(*info, content);
+}
+
+void InformationDialogController::OnClose() {
+  Service(_dialogsController).CloseDialog("Information");
+}
+
+// ---- EntityDescriptionDialogController ----
+
+void EntityDescriptionDialogController::Start() {
+  _dialogsController = Context::Resolve<IDialogsController>();
+}
+
+void EntityDescriptionDialogController::SetText(const std::string& text) {
+  engine::ITextComponent* description = _descriptionMesh.Get();
+  if (!description) {
+    throw std::runtime_error("EntityDescriptionDialogController on " + Owner()->Path() + " has no description text");
+  }
+  description->SetText(text);
+}
+
+void EntityDescriptionDialogController::OnClose() {
+  Service(_dialogsController).CloseDialog("EntityDescription");
+}
+
+}  // namespace BriskoGames::NolvexProject
