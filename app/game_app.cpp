@@ -25,12 +25,17 @@
 #include "engine/ui.h"
 #include "engine/window.h"
 #include "level_framework/drag_path_handler.h"
+#include "level_framework/hints.h"
+#include "level_framework/inventory.h"
+#include "level_framework/popups_controller.h"
 #include "level_framework/scene_camera_controller.h"
 #include "level_framework/touch_handlers.h"
 #include "level_framework/tutorial.h"
 #include "level_framework/view.h"
 #include "ui/dialogs_controller.h"
+#include "ui/diary.h"
 #include "ui/fallback_input_module.h"
+#include "ui/hint_dialogs.h"
 #include "ui/hover_gates.h"
 #include "ui/screens_controller.h"
 #include "ui/shell_types.h"
@@ -67,13 +72,18 @@ void RegisterGameTypes() {
   RegisterTouchTypes();
   RegisterPathDragTypes();
   RegisterViewTypes();
+  RegisterPopupTypes();
+  RegisterHintTypes();
+  RegisterInventoryTypes();
   RegisterSceneCameraTypes();
   RegisterTutorialTypes();
   RegisterShellTypes();
   RegisterWidgetTypes();
+  RegisterDiaryTypes();
   RegisterDemoTypes();
   RegisterFallbackInputTypes();
   RegisterGatesTypes();
+  RegisterDialogTypes();
 }
 
 int RunGame(const Options& options) {

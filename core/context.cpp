@@ -6,9 +6,13 @@
 #include "core/audio.h"
 #include "core/config.h"
 #include "core/data.h"
+#include "core/dialog_services.h"
 #include "core/events.h"
 #include "core/gates.h"
+#include "core/hints.h"
 #include "core/interface.h"
+#include "core/inventory.h"
+#include "core/popups.h"
 #include "core/preferences.h"
 #include "core/scene_camera.h"
 #include "core/screens.h"
@@ -95,17 +99,17 @@ void Context::RegisterServices() {
       [](Context& c) { c.RegisterInterface<IScreensController>("/UI/Screens"); },
       [](Context& c) { c.RegisterInterface<IDialogsController>("/UI/Dialogs"); },
       [](Context& c) { c.RegisterInterface<IGatesController>("/UI/HoverGates"); },
-      // IInventoryController: InventoryController at "/UI/Screens/Game/Inventory"
-      // IPopupsController: PopupsController at "/UI/Screens/Game/Popups"
+      [](Context& c) { c.RegisterInterface<IInventoryController>("/UI/Screens/Game/Inventory"); },
+      [](Context& c) { c.RegisterInterface<IPopupsController>("/UI/Screens/Game/Popups"); },
       // ILevelsHelper: LevelsHelper at "/LevelContainer"
       [](Context& c) { c.RegisterInterface<ISceneCameraController>("/Cameras/SceneCamera"); },
       [](Context& c) { c.RegisterInterface<ICharactersController>("/UI/Screens/Game/Characters"); },
-      // IInformationDialogController: interface at "/UI/Dialogs/Information"
-      // IEntityDescriptionDialogController: interface at "/UI/Dialogs/EntityDescription"
-      // IDiaryDialogController: interface at "/UI/Dialogs/Diary"
+      [](Context& c) { c.RegisterInterface<IInformationDialogController>("/UI/Dialogs/Information"); },
+      [](Context& c) { c.RegisterInterface<IEntityDescriptionDialogController>("/UI/Dialogs/EntityDescription"); },
+      [](Context& c) { c.RegisterInterface<IDiaryDialogController>("/UI/Dialogs/Diary"); },
       [](Context& c) { c.RegisterInterface<ITutorialController>("/UI/Tutorials"); },
       [](Context& c) { c.RegisterInterface<IInterfaceController>("/UI"); },
-      // IHintsController: interface at "/UI/Hints"
+      [](Context& c) { c.RegisterInterface<IHintsController>("/UI/Hints"); },
       [](Context& c) { c.RegisterNew<IAdsController>(CreateAdsController()); },
   };
   for (const auto& entry : startup) entry(*this);

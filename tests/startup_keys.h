@@ -18,10 +18,16 @@ inline const std::vector<std::string>& StartUpKeys() {
       "BriskoGames.NolvexProject.IScreensController",
       "BriskoGames.NolvexProject.IDialogsController",
       "BriskoGames.NolvexProject.IGatesController",
+      "BriskoGames.NolvexProject.IInventoryController",
+      "BriskoGames.NolvexProject.IPopupsController",
       "BriskoGames.NolvexProject.ISceneCameraController",
       "BriskoGames.NolvexProject.ICharactersController",
+      "BriskoGames.NolvexProject.IInformationDialogController",
+      "BriskoGames.NolvexProject.IEntityDescriptionDialogController",
+      "BriskoGames.NolvexProject.IDiaryDialogController",
       "BriskoGames.NolvexProject.ITutorialController",
       "BriskoGames.NolvexProject.IInterfaceController",
+      "BriskoGames.NolvexProject.IHintsController",
       "BriskoGames.NolvexProject.IAdsController",
   };
   return keys;
