@@ -100,6 +100,25 @@ TEST_F(MainSceneShell, TheBackKeyClosesTheDialogInFront) {
   EXPECT_EQ(Dialogs().TopDialogName(), "");
 }
 
+TEST_F(MainSceneShell, EveryListedDialogOpensInFrontAndClosesAgain) {
+  Screens().Switch("Game");
+  Frames(5);
+  for (const char* name : {"Settings", "Pause", "Diary", "PrivacyPolicy", "Levels", "Rate", "Hint", "Shop",
+                           "Information", "EntityDescription", "Help"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(Dialogs().ShowDialog(name, false), nullptr);
+    Frames(40);
+    EXPECT_EQ(Dialogs().TopDialogName(), name);
+    EXPECT_TRUE(engine_.GetScene().Find(std::string("/UI/Dialogs/") + name)->ActiveInHierarchy());
+    Draw((std::string("dialog_") + name).c_str());
+    Dialogs().CloseDialog(name);
+    Frames(40);
+    EXPECT_EQ(Dialogs().TopDialogName(), "");
+    EXPECT_FALSE(Dialogs().Busy());
+    EXPECT_FALSE(engine_.GetScene().Find(std::string("/UI/Dialogs/") + name)->ActiveInHierarchy());
+  }
+}
+
 TEST_F(MainSceneShell, APauseDialogOverTheGameScreenDrawsOverADimmedRoom) {
   Screens().Switch("Game");
   Frames(5);
