@@ -31,6 +31,11 @@ class Context final : public engine::Component {
   // "Can't resolve object: <full name of T>" when T is not registered.
   template <class T>
   static T* Resolve();
+  // `cached`, resolved first when still empty, for a handler that may run before its
+  // component's start; throws std::runtime_error "No <full name of T> registered" for an empty
+  // entry.
+  template <class T>
+  static T& Resolve(T*& cached);
   // A scene component, not owned. Throws "Dependency already exist" when T is registered.
   template <class T>
   static void Set(T* instance);
@@ -85,6 +90,13 @@ T* Context::Resolve() {
   Context* context = Instance();
   if (!context) throw std::runtime_error("Can't resolve object: " + FullTypeName<T>());
   return context->Lookup<T>();
+}
+
+template <class T>
+T& Context::Resolve(T*& cached) {
+  if (!cached) cached = Resolve<T>();
+  if (!cached) throw std::runtime_error("No " + FullTypeName<T>() + " registered");
+  return *cached;
 }
 
 template <class T>

@@ -19,13 +19,6 @@ namespace BriskoGames::NolvexProject {
 
 namespace {
 
-template <class T>
-T& Service(T*& cached) {
-  if (!cached) cached = Context::Resolve<T>();
-  if (!cached) throw std::runtime_error("No " + FullTypeName<T>() + " registered");
-  return *cached;
-}
-
 engine::Routine YieldOnce() {
   co_yield nullptr;
 }
@@ -60,19 +53,19 @@ void PopupsController::Start() {
 }
 
 IDialogsController& PopupsController::Dialogs() {
-  return Service(_dialogsController);
+  return Context::Resolve(_dialogsController);
 }
 
 ISceneCameraController& PopupsController::Camera() {
-  return Service(_sceneCameraController);
+  return Context::Resolve(_sceneCameraController);
 }
 
 IInformationDialogController& PopupsController::InformationDialog() {
-  return Service(_informationDialogController);
+  return Context::Resolve(_informationDialogController);
 }
 
 IInterfaceController& PopupsController::Interface() {
-  return Service(_interfaceController);
+  return Context::Resolve(_interfaceController);
 }
 
 View& PopupsController::Panel() const {

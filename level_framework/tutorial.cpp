@@ -20,14 +20,6 @@ namespace BriskoGames::NolvexProject {
 
 namespace {
 
-// Resolved on first use as well as at start: a room may ask before the tutorial's first frame.
-template <class T>
-T& Service(T*& cached) {
-  if (!cached) cached = Context::Resolve<T>();
-  if (!cached) throw std::runtime_error("No " + FullTypeName<T>() + " registered");
-  return *cached;
-}
-
 void PlaySound(std::string_view name) {
   // Tools and tests run without the sound service.
   if (IAudioController* audio = Context::Resolve<IAudioController>()) audio->Play(name);
@@ -44,7 +36,7 @@ void TutorialRecord::Start() {
 }
 
 void TutorialRecord::Close() {
-  Service(_tutorialController).CloseRecord();
+  Context::Resolve(_tutorialController).CloseRecord();
 }
 
 void TutorialController::Awake() {
@@ -70,15 +62,15 @@ engine::SceneObject& TutorialController::Container() const {
 }
 
 ISceneCameraController& TutorialController::Camera() {
-  return Service(_sceneCameraController);
+  return Context::Resolve(_sceneCameraController);
 }
 
 IInterfaceController& TutorialController::Interface() {
-  return Service(_interfaceController);
+  return Context::Resolve(_interfaceController);
 }
 
 bool TutorialController::Active() {
-  return Service(_preferencesController).TutorialEnabled();
+  return Context::Resolve(_preferencesController).TutorialEnabled();
 }
 
 void TutorialController::Reset() {

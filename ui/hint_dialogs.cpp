@@ -21,14 +21,6 @@ namespace {
 constexpr const char* kHintDialog = "Hint";
 constexpr const char* kShopDialog = "Shop";
 
-// Resolved at start; a handler that runs before its dialog's first start finds it itself.
-template <class T>
-T& Service(T*& cached) {
-  if (!cached) cached = Context::Resolve<T>();
-  if (!cached) throw std::runtime_error("No " + FullTypeName<T>() + " registered");
-  return *cached;
-}
-
 // The popup service of the game has its own trigger; a stand-in service (tools, tests) is asked
 // for its open popup's hint the same way.
 void TriggerShowHint() {
@@ -67,18 +59,18 @@ void HintDialogController::Start() {
 }
 
 void HintDialogController::OnClose() {
-  Service(_dialogsController).CloseDialog(kHintDialog);
+  Context::Resolve(_dialogsController).CloseDialog(kHintDialog);
 }
 
 void HintDialogController::OnShow() {
   engine::Handle<HintDialogController> self(this);
-  Service(_dialogsController).CloseDialog(kHintDialog)->OnComplete([self] {
+  Context::Resolve(_dialogsController).CloseDialog(kHintDialog)->OnComplete([self] {
     if (HintDialogController* dialog = self.Get()) dialog->ShowHintVideo();
   });
 }
 
 void HintDialogController::ShowHintVideo() {
-  Service(_adsController).ShowRewardedVideo({}, [] { TriggerShowHint(); });
+  Context::Resolve(_adsController).ShowRewardedVideo({}, [] { TriggerShowHint(); });
 }
 
 // ---- StoreDialogController ----
@@ -100,13 +92,13 @@ void StoreDialogController::OnEnable() {
 }
 
 void StoreDialogController::OnClose() {
-  Service(_dialogsController).CloseDialog(kShopDialog);
+  Context::Resolve(_dialogsController).CloseDialog(kShopDialog);
 }
 
 void StoreDialogController::PurchaseCrystalsFew() {
-  Service(_dialogsController).CloseDialog(kShopDialog);
+  Context::Resolve(_dialogsController).CloseDialog(kShopDialog);
   // The reward is counted through the services, not this dialog, which may be gone by then.
-  Service(_adsController)
+  Context::Resolve(_adsController)
       .ShowRewardedVideo(
           [] {
             IPreferencesController* preferences = Context::Resolve<IPreferencesController>();

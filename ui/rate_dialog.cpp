@@ -19,14 +19,6 @@ namespace {
 
 constexpr const char* kRateDialog = "Rate";
 
-// Resolved at start; a handler that runs before the dialog's first start finds it itself.
-template <class T>
-T& Service(T*& cached) {
-  if (!cached) cached = Context::Resolve<T>();
-  if (!cached) throw std::runtime_error("No " + FullTypeName<T>() + " registered");
-  return *cached;
-}
-
 }  // namespace
 
 // ---- RateDialogController ----
@@ -61,14 +53,14 @@ void RateDialogController::Rate(int stars) {
 }
 
 void RateDialogController::RateOnMarket() {
-  Service(_dialogsController).CloseDialog(kRateDialog);
-  Service(_preferencesController).SetUserRated(true);
+  Context::Resolve(_dialogsController).CloseDialog(kRateDialog);
+  Context::Resolve(_preferencesController).SetUserRated(true);
   // A refused address is logged by the opener; the player has rated all the same.
   engine::Activity::OpenUrl(MARKET_LINK());
 }
 
 void RateDialogController::Email() {
-  Service(_dialogsController).CloseDialog(kRateDialog);
+  Context::Resolve(_dialogsController).CloseDialog(kRateDialog);
   const std::string& support = LinkSettings::Load().supportEmail;
   // Without an address the phone would open a mail to nobody.
   if (support.empty()) {
@@ -76,15 +68,15 @@ void RateDialogController::Email() {
   } else {
     engine::Activity::OpenMail(support, kMailSubject);
   }
-  Service(_preferencesController).SetUserRated(true);
+  Context::Resolve(_preferencesController).SetUserRated(true);
 }
 
 void RateDialogController::Later() {
-  IPreferencesController& preferences = Service(_preferencesController);
+  IPreferencesController& preferences = Context::Resolve(_preferencesController);
   Config* config = Context::Resolve<Config>();
   if (!config) throw std::runtime_error("RateDialogController: no Config registered");
   preferences.SetRateNotificationLevel(preferences.RateNotificationLevel() + config->RateFrequency());
-  Service(_dialogsController).CloseDialog(kRateDialog);
+  Context::Resolve(_dialogsController).CloseDialog(kRateDialog);
 }
 
 // ---- UIMarketLink ----

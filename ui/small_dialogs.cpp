@@ -16,17 +16,6 @@
 #include "ui/link_settings.h"
 
 namespace BriskoGames::NolvexProject {
-namespace {
-
-// Resolved at start; a handler that runs before its dialog's first start finds it itself.
-template <class T>
-T& Service(T*& cached) {
-  if (!cached) cached = Context::Resolve<T>();
-  if (!cached) throw std::runtime_error("No " + FullTypeName<T>() + " registered");
-  return *cached;
-}
-
-}  // namespace
 
 void OpenPrivacyPolicyPage() {
   // A refused or missing address is logged by the opener and the link settings.
@@ -41,11 +30,11 @@ void SettingsDialogController::Start() {
 }
 
 void SettingsDialogController::OnClose() {
-  Service(_dialogsController).CloseDialog("Settings");
+  Context::Resolve(_dialogsController).CloseDialog("Settings");
 }
 
 void SettingsDialogController::OnSwitchLanguage() {
-  Service(_translationsController).ChangeLanguage();
+  Context::Resolve(_translationsController).ChangeLanguage();
 }
 
 void SettingsDialogController::OnReadPrivacyPolicy() {
@@ -60,8 +49,8 @@ void PrivacyPolicyDialogController::Start() {
 }
 
 void PrivacyPolicyDialogController::OnAgree() {
-  Service(_preferencesController).SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
-  Service(_dialogsController).CloseDialog("PrivacyPolicy");
+  Context::Resolve(_preferencesController).SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
+  Context::Resolve(_dialogsController).CloseDialog("PrivacyPolicy");
 }
 
 void PrivacyPolicyDialogController::OnReadPrivacyPolicy() {
@@ -75,7 +64,7 @@ void LevelsDialogController::Start() {
 }
 
 void LevelsDialogController::OnClose() {
-  Service(_dialogsController).CloseDialog("Levels");
+  Context::Resolve(_dialogsController).CloseDialog("Levels");
 }
 
 // ---- LevelButton ----
@@ -103,7 +92,7 @@ void LevelButton::Refresh() {
     image->SetSprite(_activeSprite);
   }
   Actor* mark = _markActor.Get();
-  switch (Service(_levelsController).GetLevelState(_levelId)) {
+  switch (Context::Resolve(_levelsController).GetLevelState(_levelId)) {
     case LevelState::CLOSED:
       if (image) {
         image->SetSprite(_disabledSprite);
@@ -122,9 +111,9 @@ void LevelButton::Refresh() {
 
 void LevelButton::OnPlay() {
   engine::Handle<LevelButton> self(this);
-  Service(_dialogsController).CloseDialog("Levels")->OnComplete([self] {
+  Context::Resolve(_dialogsController).CloseDialog("Levels")->OnComplete([self] {
     // The list may be gone with its scene by then.
-    if (LevelButton* button = self.Get()) Service(button->_levelsHelper).PlayLevel(button->_levelId, false);
+    if (LevelButton* button = self.Get()) Context::Resolve(button->_levelsHelper).PlayLevel(button->_levelId, false);
   });
 }
 
@@ -135,7 +124,7 @@ void HelpDialogController::Start() {
 }
 
 void HelpDialogController::OnClose() {
-  Service(_dialogsController).CloseDialog("Help");
+  Context::Resolve(_dialogsController).CloseDialog("Help");
 }
 
 // ---- InformationDialogController ----
@@ -156,7 +145,7 @@ void InformationDialogController::SetInfo(const std::string& templatePath) {
 }
 
 void InformationDialogController::OnClose() {
-  Service(_dialogsController).CloseDialog("Information");
+  Context::Resolve(_dialogsController).CloseDialog("Information");
 }
 
 // ---- EntityDescriptionDialogController ----
@@ -174,7 +163,7 @@ void EntityDescriptionDialogController::SetText(const std::string& text) {
 }
 
 void EntityDescriptionDialogController::OnClose() {
-  Service(_dialogsController).CloseDialog("EntityDescription");
+  Context::Resolve(_dialogsController).CloseDialog("EntityDescription");
 }
 
 }  // namespace BriskoGames::NolvexProject
