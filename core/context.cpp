@@ -19,6 +19,7 @@
 #include "core/tasks_controller.h"
 #include "core/translations.h"
 #include "core/tutorial.h"
+#include "engine/analytics.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -51,7 +52,7 @@ void Context::Awake() {
   engine::Application::SetTargetFrameRate(30);
   engine::Application::SetVSyncCount(1);
   engine::Application::SetSleepTimeout(engine::Application::kNeverSleep);
-  // TODO(analytics): initialise the analytics platform service here, after the frame settings.
+  engine::Analytics::InitializeSdk();
 }
 
 // A start-up object that is missing or lacks its component is a broken scene. It is logged with

@@ -13,6 +13,7 @@
 #include "core/preferences.h"
 #include "core/scene_camera.h"
 #include "core/screens.h"
+#include "engine/analytics.h"
 #include "engine/format.h"
 #include "engine/log.h"
 #include "engine/object.h"
@@ -162,7 +163,7 @@ void HintsController::GetHint() {
     Popup* active = popups->ActivePopup();
     if (IHint* hint = active ? active->Hint() : nullptr) {
       Charge();
-      // TODO(analytics): item spent (soft currency, context "Popup", amount 1, item "Crystal")
+      engine::Analytics::ItemSpent("soft", "Popup", 1, "Crystal");
       hint->ShowHint();
       FinishPaidHint();
       return;
@@ -177,7 +178,7 @@ void HintsController::GetHint() {
     if (!conditional->CanShow()) return;
   }
   Charge();
-  // TODO(analytics): item spent (soft currency, context "Scene", amount 1, item "Crystal")
+  engine::Analytics::ItemSpent("soft", "Scene", 1, "Crystal");
   stage->Show();
   FinishPaidHint();
 }
@@ -337,7 +338,7 @@ void HintsController::OnBalanceClick() {
 
 void HintsController::ShowShop() {
   if (IDialogsController* dialogs = Context::Resolve<IDialogsController>()) dialogs->ShowDialog("Shop", false);
-  // TODO(analytics): store opened (premium store)
+  engine::Analytics::StoreOpened("premium");
 }
 
 void HintsController::OnBalanceChanged(const std::any& delta) {

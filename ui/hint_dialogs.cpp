@@ -11,6 +11,7 @@
 #include "core/screens.h"
 #include "core/translations.h"
 #include "core/type_names.h"
+#include "engine/analytics.h"
 #include "engine/log.h"
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
@@ -20,6 +21,8 @@ namespace {
 
 constexpr const char* kHintDialog = "Hint";
 constexpr const char* kShopDialog = "Shop";
+// The ads SDK in use, as numbered in the analytics' standard list of networks.
+constexpr int kAdsNetwork = 6;
 
 // The popup service of the game has its own trigger; a stand-in service (tools, tests) is asked
 // for its open popup's hint the same way.
@@ -107,10 +110,10 @@ void StoreDialogController::PurchaseCrystalsFew() {
               return;
             }
             preferences->SetCrystalsBalance(preferences->CrystalsBalance() + FewCrystalsReward());
-            // TODO(analytics): ad complete (rewarded, the ad network in use)
+            engine::Analytics::AdComplete(true, kAdsNetwork);
           },
           {});
-  // TODO(analytics): ad start (rewarded, the ad network in use)
+  engine::Analytics::AdStart(true, kAdsNetwork);
 }
 
 }  // namespace BriskoGames::NolvexProject

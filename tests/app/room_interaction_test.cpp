@@ -14,6 +14,7 @@
 #include "core/levels.h"
 #include "core/popups.h"
 #include "core/preferences.h"
+#include "engine/analytics.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/event_system.h"
@@ -169,9 +170,13 @@ TEST_F(RoomInteraction, ABoughtHintShowsTheFirstOpenStageAndCostsOneCrystal) {
   EXPECT_TRUE(hints->StageCompleted(0));
   EXPECT_FALSE(hints->StageCompleted(1));
 
+  engine::Analytics::Clear();
   Tap("/UI/Screens/Game/HintButton/Button");
   Frames(10);
   EXPECT_EQ(Balance(), before - 1) << "the key is held, so the use stage is shown";
+  EXPECT_EQ(engine::Analytics::Sent(),
+            std::vector<std::string>{
+                R"({"service":"standard","event":"item_spent","currency_type":"soft","context":"Scene","amount":1,"item_id":"Crystal"})"});
   // Its highlights: one on the box in the room, one over the key's cell.
   int playing = 0;
   for (const char* parent : {"/HintHighlights", "/UI/Hints"}) {
