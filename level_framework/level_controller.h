@@ -1,0 +1,78 @@
+#pragma once
+// The script on the root object of every level template: each room's controller and the comic
+// scripts derive from it. It gives the level its own state machine, registers its tutorial
+// records and hint scenario when the template is instantiated, counts its play time, forwards
+// popup requests and runs the door sequence that ends every room.
+#include <memory>
+#include <vector>
+
+#include "core/hints.h"
+#include "core/levels.h"
+#include "core/popups.h"
+#include "core/states.h"
+#include "core/tasks.h"
+#include "engine/component.h"
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "engine/routine.h"
+#include "engine/type_registry.h"
+#include "level_framework/actor.h"
+
+namespace BriskoGames::NolvexProject {
+
+class HintsScenario;
+class Popup;
+class TutorialRecord;
+
+class LevelController : public engine::Component {
+ public:
+  static constexpr float kMaxLevelTime = 3600000;
+
+  static void Describe(engine::TypeBuilder<LevelController>& type);
+
+  void Awake() override;
+  void Update() override;
+  void LateUpdate() override { UpdateLevelTimer(); }
+
+  // Called once, after the transition cover has opened.
+  virtual void Activate() = 0;
+
+  NolvexProject::LevelType LevelType() const { return _type; }
+  float LevelPlayTime() const { return _levelTime; }
+  bool LevelTimerActivated() const { return _levelTimerActivated; }
+  void StartTimeRecord() { _levelTimerActivated = true; }
+  void StopTimeRecord() { _levelTimerActivated = false; }
+  bool CurrentStateEquals(const StateUid& uid) const;
+  TaskPtr ShowPopup(Popup* popup);
+  TaskPtr ClosePopup();
+
+ protected:
+  // The late per-frame step; an override calls the base first.
+  virtual void UpdateLevelTimer();
+
+  void AddState(StatePtr state);
+  void AddTransition(TransitionPtr transition);
+  void SwitchState(const StateUid& uid);
+  // Starts the door sequence in the Level context; callers may still delay it or chain on it.
+  TaskPtr Open();
+  void UpdateProgress();
+
+  IStatesController& States() const { return *_statesController; }
+
+  NolvexProject::LevelType _type = NolvexProject::LevelType::Level;
+  std::vector<engine::Handle<TutorialRecord>> _tutorialRecords;
+  engine::Handle<Actor> _doorActor;
+  engine::Vec3 _doorOpenedPosition;
+  std::shared_ptr<HintsScenario> _hintsScenario;
+  ILevelsController* _levelsController = nullptr;
+  std::unique_ptr<IStatesController> _statesController;
+  IPortalController* _portalController = nullptr;
+  IPopupsController* _popupsController = nullptr;
+  float _levelTime = 0;
+  bool _levelTimerActivated = false;
+
+ private:
+  engine::Routine DoorSequence();
+};
+
+}  // namespace BriskoGames::NolvexProject
