@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/object.h"
 #include "engine/random.h"
+#include "engine/ui_canvas.h"
 
 namespace engine {
 namespace {
@@ -174,7 +175,7 @@ void ParticleSystem::EmitOne() {
   p.color = Pick(startColor_);
   if (p.remainingLifetime <= 0) return;
   if (space_ == ParticleSpace::World) {
-    Affine2 m = Owner()->LocalToWorld();
+    Affine2 m = LocalToSpace();
     p.position = Vec3(m.Apply(pos));
     p.position.z = Owner()->Position().z;
     p.velocity = Vec3(Normalized(m.ApplyVector(dir), dir) * speed);
@@ -203,6 +204,22 @@ void ParticleSystem::SetParticles(std::span<const Particle> particles) {
   }
 }
 
+// ---- Spaces ----
+
+bool ParticleSystem::InCanvas() const {
+  for (const SceneObject* o = Owner(); o; o = o->Parent()) {
+    if (o->GetComponent<Canvas>()) return true;
+  }
+  return false;
+}
+
+Affine2 ParticleSystem::LocalToSpace() const {
+  Affine2 m = Owner()->LocalToWorld();
+  // The root canvas's space, so interface particles keep canvas units whatever the canvas scale.
+  if (Canvas* canvas = Canvas::Of(Owner())) m = canvas->RootCanvas()->Owner()->WorldToLocal() * m;
+  return m;
+}
+
 // ---- Simulation ----
 
 void ParticleSystem::Simulate(float dt) {
@@ -210,7 +227,7 @@ void ParticleSystem::Simulate(float dt) {
   if (dt > 0 && !particles_.empty()) {
     // Gravity pulls down in the world, whatever the object's turn and scale.
     Vec2 g{0, -gravity_};
-    if (space_ == ParticleSpace::Local && Owner()) g = Owner()->WorldToLocal().ApplyVector(g);
+    if (space_ == ParticleSpace::Local && Owner()) g = LocalToSpace().Inverse().ApplyVector(g);
     Vec3 dv = Vec3(g * dt);
     std::erase_if(particles_, [&](Particle& p) {
       p.remainingLifetime -= dt;
@@ -275,14 +292,27 @@ const std::shared_ptr<Sprite>& ParticleSystem::DefaultSprite() {
 }
 
 void ParticleSystem::Draw(Renderer& renderer, const Camera& camera) {
+  if (particles_.empty() || InCanvas()) return;
+  Affine2 m = camera.WorldToScreenMatrix();
+  if (space_ == ParticleSpace::Local) m = m * Owner()->LocalToWorld();
+  DrawQuads(renderer, m, 1);
+}
+
+void ParticleSystem::DrawInCanvas(Renderer& renderer, float alpha) {
   if (particles_.empty()) return;
+  Canvas* canvas = Canvas::Of(Owner());
+  if (!canvas) return;
+  // An overlay canvas's world space is the screen.
+  Affine2 m = space_ == ParticleSpace::Local ? Owner()->LocalToWorld() : canvas->RootCanvas()->Owner()->LocalToWorld();
+  DrawQuads(renderer, m, alpha);
+}
+
+void ParticleSystem::DrawQuads(Renderer& renderer, const Affine2& m, float alpha) {
   const Sprite& sprite = sprite_ ? *sprite_ : *DefaultSprite();
   Vec2 pixels = sprite.PixelSize();
   if (pixels.x <= 0 || pixels.y <= 0) return;
   float aspect = pixels.y / pixels.x;
   Vec2 uv0 = sprite.Uv({0, 0}), uv1 = sprite.Uv(pixels);
-  Affine2 m = camera.WorldToScreenMatrix();
-  if (space_ == ParticleSpace::Local) m = m * Owner()->LocalToWorld();
 
   vertices_.clear();
   indices_.clear();
@@ -290,6 +320,7 @@ void ParticleSystem::Draw(Renderer& renderer, const Camera& camera) {
     float age = p.startLifetime > 0 ? Clamp(1 - p.remainingLifetime / p.startLifetime, 0, 1) : 1;
     float size = p.size * Lerp(sizeOverLifetime_.from, sizeOverLifetime_.to, age);
     Color c = Multiply(p.color, Mix(colorOverLifetime_.from, colorOverLifetime_.to, age));
+    c.a *= alpha;
     if (size <= 0 || c.a <= 0) continue;
     float hw = size / 2, hh = hw * aspect;
     float x = p.position.x, y = p.position.y;

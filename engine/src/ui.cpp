@@ -6,10 +6,12 @@
 #include "engine/engine.h"
 #include "engine/event_system.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/probes.h"
 #include "engine/renderer.h"
 #include "engine/ui_canvas.h"
 #include "engine/ui_graphic.h"
+#include "engine/ui_mask.h"
 #include "engine/ui_raycaster.h"
 #include "engine/ui_text.h"
 
@@ -33,6 +35,17 @@ std::optional<std::string> ReadUiText(const SceneObject& object) {
   if (UiText* own = object.GetComponent<UiText>()) return own->Text();
   if (UiText* below = object.GetComponentInChildren<UiText>()) return below->Text();
   return std::nullopt;
+}
+
+void DrawParticles(Renderer& renderer, ParticleSystem& particles, float alpha) {
+  std::optional<Rect> clip = MaskUtilities::ClipOnScreen(particles.Owner());
+  if (clip) renderer.PushClipRect(*clip);
+  try {
+    particles.DrawInCanvas(renderer, alpha);
+  } catch (...) {
+    Log::Exception("drawing " + Scene::Describe(&particles), std::current_exception());
+  }
+  if (clip) renderer.PopClipRect();
 }
 
 }  // namespace
@@ -117,9 +130,13 @@ void UiSystem::Draw(Renderer& renderer) {
   drawn_ = 0;
   std::vector<GraphicDrawItem> items;
   for (const Batch& batch : batches) {
-    CollectCanvasGraphics(*batch.canvas, false, items);
+    CollectCanvasDrawItems(*batch.canvas, items);
     int depth = 0;
     for (const GraphicDrawItem& item : items) {
+      if (item.particles) {
+        DrawParticles(renderer, *item.particles, item.alpha);
+        continue;
+      }
       item.graphic->SetDepth(depth++);
       try {
         item.graphic->Draw(renderer, item.alpha);

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "engine/object.h"
+#include "engine/particles.h"
 #include "engine/renderer.h"
 #include "engine/ui_layout.h"
 #include "engine/ui_mask.h"
@@ -418,7 +419,7 @@ void MaskableGraphic::OnCanvasHierarchyChanged() {
 
 namespace {
 
-void Collect(const SceneObject* o, float alpha, bool nearestOnly, bool isCanvasRoot,
+void Collect(const SceneObject* o, float alpha, bool nearestOnly, bool withParticles, bool isCanvasRoot,
              std::vector<GraphicDrawItem>& out) {
   if (!o->ActiveSelf()) return;
   if (!isCanvasRoot) {
@@ -432,18 +433,31 @@ void Collect(const SceneObject* o, float alpha, bool nearestOnly, bool isCanvasR
   for (Graphic* g : o->GetComponents<Graphic>()) {
     if (g->Enabled()) out.push_back({g, alpha});
   }
-  for (std::size_t i = 0; i < o->ChildCount(); ++i) Collect(o->Child(i), alpha, nearestOnly, false, out);
+  if (withParticles) {
+    for (ParticleSystem* p : o->GetComponents<ParticleSystem>()) {
+      if (p->Enabled()) out.push_back({nullptr, alpha, p});
+    }
+  }
+  for (std::size_t i = 0; i < o->ChildCount(); ++i) Collect(o->Child(i), alpha, nearestOnly, withParticles, false, out);
 }
 
-}  // namespace
-
-void CollectCanvasGraphics(const Canvas& canvas, bool nearestOnly, std::vector<GraphicDrawItem>& out) {
+void CollectFrom(const Canvas& canvas, bool nearestOnly, bool withParticles, std::vector<GraphicDrawItem>& out) {
   out.clear();
   const SceneObject* o = canvas.Owner();
   if (!o || !o->ActiveInHierarchy()) return;
   float alpha = o->Parent() ? CanvasGroup::AlphaAt(o->Parent()) : 1.0f;
   // A group that ignores its parents starts afresh; AlphaAt above already stopped there.
-  Collect(o, alpha, nearestOnly, true, out);
+  Collect(o, alpha, nearestOnly, withParticles, true, out);
+}
+
+}  // namespace
+
+void CollectCanvasGraphics(const Canvas& canvas, bool nearestOnly, std::vector<GraphicDrawItem>& out) {
+  CollectFrom(canvas, nearestOnly, false, out);
+}
+
+void CollectCanvasDrawItems(const Canvas& canvas, std::vector<GraphicDrawItem>& out) {
+  CollectFrom(canvas, false, true, out);
 }
 
 }  // namespace engine

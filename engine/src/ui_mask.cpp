@@ -49,6 +49,17 @@ void NotifyBelow(const Component& mask, Fn fn) {
   }
 }
 
+RectMask* RectMaskAbove(const SceneObject* object) {
+  if (!object) return nullptr;
+  for (const SceneObject* o = object->Parent(); o; o = o->Parent()) {
+    for (RectMask* m : o->GetComponents<RectMask>()) {
+      if (!m->IsActiveAndEnabled()) continue;
+      return OverrideCanvasBetween(object, o) ? nullptr : m;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool RectsOverlap(Rect a, Rect b) {
@@ -268,15 +279,7 @@ int MaskUtilities::GetStencilDepth(const SceneObject* object, const Canvas* stop
 }
 
 RectMask* MaskUtilities::GetRectMaskForClippable(const IClippable& clippable) {
-  const SceneObject* object = clippable.ClippableObject();
-  if (!object) return nullptr;
-  for (const SceneObject* o = object->Parent(); o; o = o->Parent()) {
-    for (RectMask* m : o->GetComponents<RectMask>()) {
-      if (!m->IsActiveAndEnabled()) continue;
-      return OverrideCanvasBetween(object, o) ? nullptr : m;
-    }
-  }
-  return nullptr;
+  return RectMaskAbove(clippable.ClippableObject());
 }
 
 std::vector<RectMask*> MaskUtilities::GetRectMasksForClip(const RectMask& mask) {
@@ -296,6 +299,27 @@ void MaskUtilities::Notify2DMaskStateChanged(const Component& mask) {
 
 void MaskUtilities::NotifyStencilStateChanged(const Component& mask) {
   NotifyBelow<IMaskable>(mask, [](IMaskable& m) { m.RecalculateMasking(); });
+}
+
+std::optional<Rect> MaskUtilities::ClipOnScreen(const SceneObject* object) {
+  std::optional<Rect> clip;
+  Canvas* canvas = Canvas::Of(object);
+  if (RectMask* mask = RectMaskAbove(object); mask && canvas) {
+    bool valid = false;
+    Rect r = FindCullAndClipRect(GetRectMasksForClip(*mask), valid);
+    if (!valid) return Rect{};
+    // From the root canvas's space, where the masks' rectangles are, to the screen.
+    Affine2 m = canvas->RootCanvas()->Owner()->LocalToWorld();
+    clip = CornersBox({Vec3(m.Apply({r.x, r.y})), Vec3(m.Apply({r.x, r.y + r.height})),
+                       Vec3(m.Apply({r.x + r.width, r.y + r.height})), Vec3(m.Apply({r.x + r.width, r.y}))});
+  }
+  std::optional<Rect> stencil = StencilClipOnScreen(object);
+  if (!clip) return stencil;
+  if (!stencil) return clip;
+  float x0 = std::max(clip->x, stencil->x), y0 = std::max(clip->y, stencil->y);
+  float x1 = std::min(clip->x + clip->width, stencil->x + stencil->width),
+        y1 = std::min(clip->y + clip->height, stencil->y + stencil->height);
+  return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
 std::optional<Rect> MaskUtilities::StencilClipOnScreen(const SceneObject* object) {

@@ -17,11 +17,20 @@
 //
 // Positions and velocities are in the simulation space: the object's local space (the particles
 // move, turn and scale with the object) or world space (emitted where the object is, then left
-// there). Gravity always pulls down in world space.
+// there). Gravity always pulls down in world space. Sizes, speeds and the shape are in the units
+// of the simulation space.
 //
-// Drawing: each particle is a quad of its size (world units, the sprite's aspect kept) centred on
-// it, textured with the sprite (a soft white dot without one), tinted by its colour; all quads of
-// a system go in one mesh, oldest particle first, sorted with the other renderers.
+// Drawing: each particle is a quad of its size (the sprite's aspect kept) centred on it, textured
+// with the sprite (a soft white dot without one), tinted by its colour; all quads of a system go
+// in one mesh, oldest particle first, sorted with the other renderers.
+//
+// Under a canvas (an object with a Canvas at or above it, enabled or not) a system is part of the
+// interface: cameras never draw it; its canvas draws it in hierarchy order with its graphics
+// (after the graphics of its own object), the canvas groups' alpha multiplied in, clipped by the
+// RectMasks and masks above it like a maskable graphic (ui_graphic.h). There "world" means the
+// root canvas's space: a World system leaves its particles in the canvas, and gravity pulls down
+// the canvas in canvas units. So a system on a plain canvas child has its sizes, speeds, shape
+// and gravity in canvas units.
 //
 // Scene data ("type": "ParticleSystem"):
 //   { "playOnAwake": true, "duration": 5, "looping": true, "maxParticles": 1000,
@@ -162,7 +171,8 @@ class ParticleSystem : public RendererComponent {
   void SetStartSize(FloatRange size) { startSize_ = size; }
   ColorRange StartColor() const { return startColor_; }
   void SetStartColor(ColorRange color) { startColor_ = color; }
-  // Downward acceleration in world units per second squared (negative: particles rise).
+  // Downward acceleration in world units (canvas units under a canvas) per second squared
+  // (negative: particles rise).
   float Gravity() const { return gravity_; }
   void SetGravity(float gravity) { gravity_ = gravity; }
   ParticleSpace SimulationSpace() const { return space_; }
@@ -188,11 +198,24 @@ class ParticleSystem : public RendererComponent {
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  // Draws nothing for a system under a canvas: the canvas draws that one.
   void Draw(Renderer& renderer, const Camera& camera) override;
+
+  // ---- In an interface ----
+  // Whether a Canvas (enabled or not) is on the object or above it.
+  bool InCanvas() const;
+  // Draws the particles through the canvas transform (screen pixels under an overlay canvas),
+  // their alpha multiplied by alpha; the interface's draw pass calls it. Nothing without an
+  // active, enabled canvas above.
+  void DrawInCanvas(Renderer& renderer, float alpha);
 
  private:
   void EmitOne();
   void AdvanceEmission(float dt);
+  // From the object's local space to the space that world particles live in.
+  Affine2 LocalToSpace() const;
+  // Builds the quads of the live particles into vertices_ and indices_ and draws them.
+  void DrawQuads(Renderer& renderer, const Affine2& toScreen, float alpha);
 
   // Settings.
   float duration_ = 5;

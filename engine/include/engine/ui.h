@@ -16,7 +16,7 @@
 // renderer) runs the update first when the frame has not had it (else only the rebuilds that
 // changes since then asked for), then draws root canvases and
 // canvases that override sorting, lower sorting order first, ties in hierarchy order, each
-// canvas's graphics in hierarchy order.
+// canvas's graphics and particle systems (particles.h) in hierarchy order.
 //
 // Probes for scripted sessions (probes.h): the locator "ui" places an object with a rectangle
 // under a canvas at the centre of its rectangle on screen; the text reader "ui" reads the

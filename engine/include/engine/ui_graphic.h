@@ -9,12 +9,13 @@
 // Texture coordinates in a MeshBuilder run from the texture's bottom-left corner, v up, like
 // sprite pixels; drawing turns them into the renderer's v-down coordinates.
 //
-// Drawing: each frame the canvas draws its graphics in hierarchy order, every vertex placed by
-// the object's world transform (screen pixels under an overlay canvas), its colour's alpha
-// multiplied by the canvas groups above. A graphic that is culled, or whose render material
-// writes no colour (a mask that hides its own graphic), draws nothing. Rectangular clipping
-// comes from the RectMask above (SetClipRect); a render material with a stencil test clips to
-// the rectangles of the stencil masks above (ui_mask.h says why a rectangle).
+// Drawing: each frame the canvas draws its graphics (and particle systems, particles.h) in
+// hierarchy order, every vertex placed by the object's world transform (screen pixels under an
+// overlay canvas), its colour's alpha multiplied by the canvas groups above. A graphic that is
+// culled, or whose render material writes no colour (a mask that hides its own graphic), draws
+// nothing. Rectangular clipping comes from the RectMask above (SetClipRect); a render material
+// with a stencil test clips to the rectangles of the stencil masks above (ui_mask.h says why a
+// rectangle).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@ namespace engine {
 class Renderer;
 class Texture;
 class RectMask;
+class ParticleSystem;
 
 enum class StencilCompare : uint8_t {
   Disabled,
@@ -322,10 +324,12 @@ class MaskableGraphic : public Graphic, public IClippable, public IMaskable, pub
   UiEvent<bool> onCullStateChanged_;
 };
 
-// One graphic a canvas draws, with the product of the canvas groups' alpha above it.
+// One thing a canvas draws, a graphic or a particle system (the other one null), with the product
+// of the canvas groups' alpha above it.
 struct GraphicDrawItem {
   Graphic* graphic = nullptr;
   float alpha = 1;
+  ParticleSystem* particles = nullptr;
 };
 
 // The graphics of a canvas in drawing order: the enabled graphics on active objects under it,
@@ -333,5 +337,9 @@ struct GraphicDrawItem {
 // sorting) are left out with their subtrees; with nearestOnly every nested canvas is (the
 // graphics whose nearest canvas is this one, as its raycaster sees them).
 void CollectCanvasGraphics(const Canvas& canvas, bool nearestOnly, std::vector<GraphicDrawItem>& out);
+// What a canvas draws, in drawing order: the graphics as above (nested canvases that do not
+// override the sorting included) and among them the enabled particle systems, each after the
+// graphics of its own object.
+void CollectCanvasDrawItems(const Canvas& canvas, std::vector<GraphicDrawItem>& out);
 
 }  // namespace engine

@@ -103,6 +103,10 @@ class MaskUtilities {
   // The rectangle clipping of stencil masks: the intersection, in screen pixels, of the
   // rectangles of the enabled masks above the object (not on it) up to the root sort canvas.
   static std::optional<Rect> StencilClipOnScreen(const SceneObject* object);
+  // The clip on screen of something drawn at an object that is not a graphic (particles): the
+  // RectMasks and the stencil masks above it, as a maskable graphic there is clipped. Empty when
+  // unclipped; an empty rectangle when a RectMask hides it wholly.
+  static std::optional<Rect> ClipOnScreen(const SceneObject* object);
 };
 
 // Intersection of the masks' canvas rectangles; valid is false for none or an empty one.
