@@ -20,6 +20,7 @@
 #include "engine/renderer.h"
 #include "engine/scene_data.h"
 #include "engine/ui.h"
+#include "level_framework/pointer_driver.h"
 #include "temp_dir.h"
 #include "ui/dialogs_controller.h"
 #include "ui/screens_controller.h"
@@ -40,13 +41,7 @@ class MainSceneShell : public ::testing::Test {
     Frames(5);  // the first screen shows on the scheduler's pass after start
   }
 
-  void Frames(int n, std::function<void(engine::InputState&)> inject = {}) {
-    for (int i = 0; i < n; ++i) {
-      inject_ = i == 0 ? inject : nullptr;
-      engine_.Frame();
-    }
-    inject_ = nullptr;
-  }
+  void Frames(int n, const std::function<void(engine::InputState&)>& inject = {}) { pointer_.Frames(n, inject); }
   engine::Image Draw(const char* name) {
     renderer_->DrawFrame(engine_.GetScene());
     if (const char* dir = std::getenv("NOLVEX_SHOTS")) {
@@ -64,10 +59,7 @@ class MainSceneShell : public ::testing::Test {
   engine::EventSystem events_{engine_};
   engine::UiSystem ui_{engine_};
   std::unique_ptr<engine::Renderer> renderer_ = engine::Renderer::CreateHeadless(540, 960);
-  std::function<void(engine::InputState&)> inject_;
-  int hook_ = engine_.AddHook(engine::FramePhase::Input, [this] {
-    if (inject_) inject_(engine_.Input());
-  });
+  Testing::PointerDriver pointer_{engine_};
 };
 
 TEST_F(MainSceneShell, StartsOnTheMenuWithNoDialog) {

@@ -25,100 +25,30 @@
 #include "level_framework/view.h"
 #include "level_framework/view_actions.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
 
 constexpr float kStep = 0.02f;
 
-// What the bubbles' transitions did, and whether hides are held back until a test releases them.
-struct Stage {
-  std::vector<std::string> log;
-  bool holdHides = false;
-};
-
-Stage& TheStage() {
-  static Stage stage;
-  return stage;
-}
-
-class StagedAction final : public ViewAction {
- public:
-  explicit StagedAction(std::string kind) : _kind(std::move(kind)) {}
-
-  TaskPtr CreateTask(View* view) const override {
-    return AsyncTask::Create(Run(_kind + " " + view->Owner()->Name(), _kind == "hide"));
-  }
-  void ExecuteInstantly(View* view) const override {
-    TheStage().log.push_back(_kind + " " + view->Owner()->Name() + " at once");
-  }
-
- private:
-  static engine::Routine Run(std::string name, bool held) {
-    TheStage().log.push_back(name);
-    while (held && TheStage().holdHides) co_yield nullptr;
-    TheStage().log.push_back(name + " done");
-  }
-  std::string _kind;
-};
-
-class BubbleView final : public View {
- public:
-  BubbleView() {
-    _showAction = std::make_shared<StagedAction>("show");
-    _hideAction = std::make_shared<StagedAction>("hide");
-  }
-};
-
-// The shell's back-key layer stack: pops only its top, asks only its top.
-class LayerStack final : public IInterfaceController {
- public:
-  void RegisterPopup(IInterfacePopup* popup) override { layers.push_back(popup); }
-  void RemovePopup(IInterfacePopup* popup) override {
-    ++removes;
-    if (!layers.empty() && layers.back() == popup) layers.pop_back();
-  }
-  void HidePopup(InterfaceTriggerType triggerType) override {
-    if (!layers.empty() && layers.back()->SupportTriggerType(triggerType)) layers.back()->HidePopup();
-  }
-
-  std::vector<IInterfacePopup*> layers;
-  int removes = 0;
-};
-
-class RecordingSounds final : public IAudioController {
- public:
-  TaskPtr Play(std::string_view name) override {
-    plays.emplace_back(name);
-    return AsyncTask::Create(Silence());
-  }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
-
-  std::vector<std::string> plays;
-
- private:
-  static engine::Routine Silence() { co_return; }
-};
-
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
+using Testing::LayerStack;
+using Testing::RecordingSounds;
+using Testing::Replace;
+using Testing::Stage;
+using Testing::StagedView;
+using Testing::TheStage;
 
 // Anna has no text to fill.
 constexpr std::string_view kSpeech = R"({"objects": [
   {"name": "Characters",
    "components": [{"type": "CharactersController", "_characters": ["Zemenes", "Bart", "Anna"]}],
    "children": [
-     {"name": "Zemenes", "components": [{"type": "BubbleView"}, {"type": "Character", "_textMesh": "Zemenes/Text"}],
+     {"name": "Zemenes", "components": [{"type": "StagedView"}, {"type": "Character", "_textMesh": "Zemenes/Text"}],
       "children": [{"name": "Text", "components": [{"type": "UiText"}]}]},
-     {"name": "Bart", "components": [{"type": "BubbleView"}, {"type": "Character", "_textMesh": "Bart/Text"}],
+     {"name": "Bart", "components": [{"type": "StagedView"}, {"type": "Character", "_textMesh": "Bart/Text"}],
       "children": [{"name": "Text", "components": [{"type": "UiText"}]}]},
-     {"name": "Anna", "components": [{"type": "BubbleView"}, {"type": "Character"}]}]}]})";
+     {"name": "Anna", "components": [{"type": "StagedView"}, {"type": "Character"}]}]}]})";
 
 struct SpeechScene {
   explicit SpeechScene(bool firstFrame = true, bool withSound = true) : core(kStep) {
@@ -175,7 +105,7 @@ class CharactersTest : public ::testing::Test {
     engine::RegisterUiTypes();
     RegisterViewTypes();
     RegisterTutorialTypes();
-    engine::TypeRegistry::Component<BubbleView>("BubbleView").Base<View>();
+    engine::TypeRegistry::Component<StagedView>("StagedView").Base<View>();
   }
   void SetUp() override { TheStage() = Stage{}; }
 };

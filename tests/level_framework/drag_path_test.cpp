@@ -22,6 +22,7 @@
 #include "level_framework/drag_path_handler.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/touch_handlers.h"
+#include "scene_lookup.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -73,11 +74,7 @@ class PathDrag : public ::testing::Test {
     Frame();  // every start step has run
   }
 
-  engine::SceneObject* Find(const std::string& path) {
-    engine::SceneObject* object = core_.engine.GetScene().Find(path);
-    if (!object) throw std::runtime_error("no object " + path);
-    return object;
-  }
+  engine::SceneObject* Find(const std::string& path) { return Testing::FindOrThrow(core_.engine.GetScene(), path); }
   DragPathHandler* Path(const std::string& path) { return Find(path)->GetComponent<DragPathHandler>(); }
   Vec3 Local(const std::string& path) { return Find(path)->LocalPosition(); }
 

@@ -38,6 +38,7 @@
 #include "level_framework/popup.h"
 #include "level_framework/view.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -45,16 +46,7 @@ namespace {
 constexpr float kStep = 0.02f;
 constexpr const char* kLevelPath = "/LevelContainer/Level001";
 
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
-
-engine::Routine Done() {
-  co_return;
-}
+using Testing::Replace;
 
 // A board that solves itself; the test sees when, and what the balance label said then.
 class SelfSolver final : public engine::Component, public IHint {
@@ -65,38 +57,6 @@ class SelfSolver final : public engine::Component, public IHint {
   }
   int solved = 0;
   std::function<void()> onHint;
-};
-
-// Like the stored service, but without its floor at zero, so a charge below zero would show.
-class FakePreferences final : public IPreferencesController {
- public:
-  bool SoundsEnabled() const override { return true; }
-  void SetSoundsEnabled(bool) override {}
-  bool MusicEnabled() const override { return true; }
-  void SetMusicEnabled(bool) override {}
-  bool TutorialEnabled() const override { return true; }
-  void SetTutorialEnabled(bool) override {}
-  bool NotificationsEnabled() const override { return true; }
-  void SetNotificationsEnabled(bool) override {}
-  bool UserRated() const override { return false; }
-  void SetUserRated(bool) override {}
-  int RateNotificationLevel() const override { return 0; }
-  void SetRateNotificationLevel(int) override {}
-  int ConfirmedPrivacyVersion() const override { return 0; }
-  void SetConfirmedPrivacyVersion(int) override {}
-  int64_t PlayTime() const override { return 0; }
-  void IncreasePlayTime(int64_t) override {}
-  int CrystalsBalance() const override { return balance; }
-  void SetCrystalsBalance(int value) override {
-    const int old = balance;
-    balance = value;
-    sets.push_back(value);
-    Context::Resolve<IEventsController>()->TriggerEvent(Events::BalanceChanged, balance - old);
-  }
-  void IncreateRateRequestsCount() override {}
-
-  int balance = 3;
-  std::vector<int> sets;
 };
 
 // Shows and closes at once; the tasks complete in the scheduler's next pass.
@@ -122,7 +82,9 @@ class FakePopups final : public IPopupsController {
 
  private:
   TaskPtr Finish(std::string what) {
-    return AsyncTask::Create(Done())->OnComplete([this, what] { calls.push_back(what); })->Execute(TaskContext::Global);
+    return AsyncTask::Create(Testing::Silence())
+        ->OnComplete([this, what] { calls.push_back(what); })
+        ->Execute(TaskContext::Global);
   }
 };
 
@@ -155,95 +117,6 @@ class FakeInventory final : public IInventoryController {
     }
     return nullptr;
   }
-};
-
-class FakeDialogs final : public IDialogsController {
- public:
-  TaskPtr ShowDialog(const std::string& name, bool wait) override {
-    shown.push_back(name + (wait ? " queued" : ""));
-    return nullptr;
-  }
-  TaskPtr CloseDialog(const std::string&) override { return nullptr; }
-  bool DialogOpened(const std::string&) override { return false; }
-  bool Busy() const override { return false; }
-  bool AnyDialogVisible() const override { return false; }
-
-  std::vector<std::string> shown;
-};
-
-// Records the slides; holds their ends while `hold` is set.
-class FakeCamera final : public ISceneCameraController {
- public:
-  void Reset() override {}
-  void FadeOut() override {}
-  void FadeIn() override {}
-  void LockInput() override {}
-  void UnlockInput() override {}
-  void CenterCameraPosition() override {}
-  void AnimateCameraMoving(Action onComplete) override { onComplete(); }
-  void MoveToShow(engine::Vec2 position, Action onComplete) override {
-    moves.push_back(position);
-    if (hold) {
-      held.push_back(std::move(onComplete));
-    } else {
-      onComplete();
-    }
-  }
-  float BorderWidth() override { return 1.2f; }
-  float OrthoSize() const override { return 6.4f; }
-  float VisibleWidth() const override { return 7.2f; }
-
-  void Release() {
-    auto pending = std::move(held);
-    held.clear();
-    for (auto& done : pending) done();
-  }
-
-  bool hold = false;
-  std::vector<engine::Vec2> moves;
-  std::vector<Action> held;
-};
-
-class FakeLevels final : public ILevelsController {
- public:
-  int Progress() override { return 0; }
-  int CompletedLevelsCount() override { return 0; }
-  int TotalLevelsCount() const override { return 100; }
-  int NextLevelId() const override { return 1; }
-  int ContinueLevelId() override { return 1; }
-  int CurrentLevelId() const override { return 1; }
-  std::string CurrentLevelPath() const override {
-    if (loadedLevels != 1) throw std::runtime_error("Invalid count of loaded levels");
-    return kLevelPath;
-  }
-  LevelType CurrentLevelType() const override { return LevelType::Level; }
-  int64_t LevelPlayTime() const override { return 0; }
-  TaskPtr LoadLevel(int) override { return nullptr; }
-  TaskPtr UnloadLevel() override { return nullptr; }
-  TaskPtr ReloadLevel() override { return nullptr; }
-  void ActivateLevel() override {}
-  void OpenNextLevel() override {}
-  void ResolveCurrentLevel() override {}
-  void ChangeLevelState(int, LevelState) override {}
-  LevelState GetLevelState(int) override { return LevelState::OPENED; }
-  LevelType GetLevelType(int) const override { return LevelType::Level; }
-  int GetNameLevelId(int id) const override { return id; }
-  bool LevelExist(int) const override { return true; }
-
-  int loadedLevels = 1;
-};
-
-class RecordingSounds final : public IAudioController {
- public:
-  TaskPtr Play(std::string_view name) override {
-    plays.emplace_back(name);
-    return AsyncTask::Create(Done());
-  }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
-
-  std::vector<std::string> plays;
 };
 
 constexpr std::string_view kEffect =
@@ -298,6 +171,8 @@ const std::string kPutGear =
 
 struct HintsScene {
   HintsScene() : core(kStep) {
+    preferences.balance = 3;
+    levels.currentPath = kLevelPath;
     Replace<IPreferencesController>(&preferences);
     Replace<IPopupsController>(&popups);
     Replace<IInventoryController>(&inventory);
@@ -358,13 +233,13 @@ struct HintsScene {
   }
 
   CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
-  FakePreferences preferences;
+  Testing::FakePreferences preferences;
   FakePopups popups;
   FakeInventory inventory;
-  FakeDialogs dialogs;
-  FakeCamera camera;
-  FakeLevels levels;
-  RecordingSounds sounds;
+  Testing::RecordingDialogs dialogs;
+  Testing::RecordingCamera camera;
+  Testing::FakeLevels levels;
+  Testing::RecordingSounds sounds;
   std::shared_ptr<HintsScenario> scenario;
   int hintsUsed = 0;
   CoreTests::CoreScene core;
@@ -445,7 +320,7 @@ TEST_F(HintsTest, APaidHintStartsTheCooldownAgain) {
   EXPECT_FALSE(s.hints->HintReady());
   EXPECT_FALSE(s.Button()->RaycastTarget());
   s.hints->GetHint();  // cooling down: nothing
-  EXPECT_EQ(s.preferences.sets, std::vector<int>{2});
+  EXPECT_EQ(s.preferences.balanceSets, std::vector<int>{2});
   s.RunSeconds(HintsController::TIME_TO_RELOAD - 0.1f);
   EXPECT_FALSE(s.hints->HintReady());
   s.RunSeconds(0.2f);
@@ -556,7 +431,7 @@ TEST_F(HintsTest, GetHintFollowsItsOrderAndChargesOnlyForWhatItShows) {
     s.hints->GetHint();
     s.Frames(3);  // popup tasks complete, highlights start
 
-    EXPECT_EQ(s.preferences.sets, c.charged ? std::vector<int>{c.balance - 1} : std::vector<int>{});
+    EXPECT_EQ(s.preferences.balanceSets, c.charged ? std::vector<int>{c.balance - 1} : std::vector<int>{});
     EXPECT_EQ(s.dialogs.shown, c.shop ? std::vector<std::string>{"Shop"} : std::vector<std::string>{});
     EXPECT_EQ(s.solver->solved, c.solved);
     ASSERT_EQ(s.camera.moves.size(), c.cameraMoves.size());
@@ -625,7 +500,7 @@ TEST_F(HintsTest, TheBalanceDisplayOpensTheShop) {
   HintsScene s;
   s.hints->OnBalanceClick();
   EXPECT_EQ(s.dialogs.shown, std::vector<std::string>{"Shop"});
-  EXPECT_TRUE(s.preferences.sets.empty());
+  EXPECT_TRUE(s.preferences.balanceSets.empty());
 }
 
 TEST_F(HintsTest, ScenesCanBindTheButtonAndTheBalanceDisplay) {
@@ -638,7 +513,7 @@ TEST_F(HintsTest, ScenesCanBindTheButtonAndTheBalanceDisplay) {
   s.Ready();
   s.Setup(kTapBox);
   type->FindMethod("GetHint")->invoke(*s.hints, nullptr);
-  EXPECT_EQ(s.preferences.sets, std::vector<int>{2});
+  EXPECT_EQ(s.preferences.balanceSets, std::vector<int>{2});
 }
 
 TEST_F(HintsTest, StagesOfOneNameAreCompletedAndReopenedFirstFirst) {

@@ -42,6 +42,7 @@
 #include "level_framework/view.h"
 #include "level_framework/view_actions.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -62,12 +63,6 @@ class InventoryTestProbe final : public engine::Component {
   void Write(const std::string& text) { Note(text); }
 };
 
-class NamedStage final : public HintStage {
- public:
-  explicit NamedStage(std::string name) { _name = std::move(name); }
-  void Show() const override {}
-};
-
 // A close-up's transition that ends at its first step.
 class QuickAction final : public ViewAction {
  public:
@@ -86,111 +81,12 @@ class CloseUpTestView final : public View {
   }
 };
 
-engine::Routine Silence() {
-  co_return;
-}
-
-class RecordingSounds final : public IAudioController {
- public:
-  TaskPtr Play(std::string_view name) override {
-    Note("sound " + std::string(name));
-    return AsyncTask::Create(Silence());
-  }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
-};
-
-class RecordingHints final : public IHintsController {
- public:
-  void SetupScenario(const HintsScenario*) override {}
-  void GetHint() override {}
-  void CompleteStage(const std::string& name) override { Note("stage " + name); }
-  void ResetStage(const std::string&) override {}
-  void HighlightSceneObject(const std::string&) override {}
-  void HighlightInventoryItem(const std::string&) override {}
-  void PreparePopup(const std::string&, Action) override {}
-  std::string BuildPath(const std::string& path) override { return path; }
-};
-
-class RecordingPopups final : public IPopupsController {
- public:
-  Popup* ActivePopup() override { return nullptr; }
-  bool ShowingPopup() override { return false; }
-  TaskPtr ShowPopup(Popup* popup) override {
-    Note("popup " + popup->Owner()->Name());
-    return AsyncTask::Create(Silence());
-  }
-  TaskPtr ClosePopup() override { return AsyncTask::Create(Silence()); }
-  void Reset() override {}
-};
-
-class RecordingDialogs final : public IDialogsController {
- public:
-  TaskPtr ShowDialog(const std::string& name, bool wait) override {
-    Note("dialog " + name + (wait ? " waiting" : ""));
-    return nullptr;
-  }
-  TaskPtr CloseDialog(const std::string&) override { return nullptr; }
-  bool DialogOpened(const std::string&) override { return false; }
-  bool Busy() const override { return busy; }
-  bool AnyDialogVisible() const override { return visible; }
-
-  bool busy = false;
-  bool visible = false;
-};
-
 class RecordingDescription final : public IEntityDescriptionDialogController {
  public:
   void SetText(const std::string& text) override { Note("text " + text); }
 };
 
-class FixedTranslations final : public ITranslationsController {
- public:
-  engine::SystemLanguage Language() const override { return engine::SystemLanguage::English; }
-  std::string GetTranslatedText(const std::string& key) const override {
-    auto it = texts.find(key);
-    return it == texts.end() ? key : it->second;
-  }
-  void ChangeLanguage(engine::SystemLanguage) override {}
-  void ChangeLanguage() override {}
-  void AddOnSwitchLanguageHandler(LanguageSwitchHandler) override {}
-  void RemoveOnSwitchLanguageHandler(const LanguageSwitchHandler&) override {}
-
-  std::map<std::string, std::string> texts{{"KeyDescription", "A rusty key"}, {"GameLevelId", "Room {0}"}};
-};
-
-// Rooms are numbered for the player one above their index.
-class NumberedLevels final : public ILevelsController {
- public:
-  int Progress() override { return 0; }
-  int CompletedLevelsCount() override { return 0; }
-  int TotalLevelsCount() const override { return 100; }
-  int NextLevelId() const override { return 0; }
-  int ContinueLevelId() override { return 0; }
-  int CurrentLevelId() const override { return 0; }
-  std::string CurrentLevelPath() const override { return {}; }
-  LevelType CurrentLevelType() const override { return LevelType::Level; }
-  int64_t LevelPlayTime() const override { return 0; }
-  TaskPtr LoadLevel(int) override { return nullptr; }
-  TaskPtr UnloadLevel() override { return nullptr; }
-  TaskPtr ReloadLevel() override { return nullptr; }
-  void ActivateLevel() override {}
-  void OpenNextLevel() override {}
-  void ResolveCurrentLevel() override {}
-  void ChangeLevelState(int, LevelState) override {}
-  LevelState GetLevelState(int) override { return LevelState::OPENED; }
-  LevelType GetLevelType(int) const override { return LevelType::Level; }
-  int GetNameLevelId(int id) const override { return id + 1; }
-  bool LevelExist(int) const override { return true; }
-};
-
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
+using Testing::Replace;
 
 // One cell, centred X canvas units from the bar's middle: an invisible touch area, the info mark
 // in its corner and the icon inside the drag target.
@@ -290,7 +186,7 @@ void SetStageAsset(Entity* item, const std::string& name) {
   auto type = engine::TypeRegistry::FindComponentType("Entity");
   auto* stage = static_cast<Entity::HintStage*>(type->FindField("_hintStage")->address(type->Self(*item)));
   stage->name.clear();
-  stage->hintStage = std::make_shared<NamedStage>(name);
+  stage->hintStage = std::make_shared<Testing::NamedStage>(name);
 }
 
 // Where the room camera draws a world point.
@@ -304,6 +200,13 @@ struct InventoryScene {
       : core(kStep) {
     core.engine.SetScreenSize(screenWidth, screenHeight);
     gTrace = &trace;
+    sounds.note = [](const std::string& name) { Note("sound " + name); };
+    hints.note = [](const std::string& stage) { Note("stage " + stage); };
+    popups.note = [](const std::string& popup) { Note("popup " + popup); };
+    dialogs.note = [](const std::string& request) { Note("dialog " + request); };
+    translations.texts = {{"KeyDescription", "A rusty key"}, {"GameLevelId", "Room {0}"}};
+    translations.prefix.clear();
+    levels.nameOffset = 1;  // rooms are numbered for the player one above their index
     Replace<IAudioController>(&sounds);
     Replace<IHintsController>(&hints);
     Replace<IPopupsController>(&popups);
@@ -357,10 +260,7 @@ struct InventoryScene {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) Frame();
   }
-  void Tap(Vec2 p) {
-    pointer.Press(p);
-    pointer.Release();
-  }
+  void Tap(Vec2 p) { pointer.Tap(p); }
   // Drags cell n's icon and lets go at a screen point.
   void Drop(int n, Vec2 at) {
     const Vec2 from = CellCentre(n);
@@ -377,13 +277,13 @@ struct InventoryScene {
   }
 
   std::vector<std::string> trace;
-  RecordingSounds sounds;
-  RecordingHints hints;
-  RecordingPopups popups;
-  RecordingDialogs dialogs;
+  Testing::RecordingSounds sounds;
+  Testing::RecordingHints hints;
+  Testing::RecordingPopups popups;
+  Testing::RecordingDialogs dialogs;
   RecordingDescription description;
-  FixedTranslations translations;
-  NumberedLevels levels;
+  Testing::FakeTranslations translations;
+  Testing::FakeLevels levels;
   CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
   CoreTests::CoreScene core;
   engine::PhysicsWorld2D physics{core.engine};
@@ -634,7 +534,7 @@ TEST_F(InventoryTest, ATargetThatTakesAnItemUsesItThenRunsItsHandlerListSoundAnd
   InventoryScene s;
   EntityReceiver* door = s.Receiver("Door");
   door->soundOnUse = std::make_shared<engine::AudioClip>("DoorUnlock", std::vector<float>{});
-  door->completeHintOnUse = std::make_shared<NamedStage>("OpenDoor");
+  door->completeHintOnUse = std::make_shared<Testing::NamedStage>("OpenDoor");
   s.Hold({"KeyGold"});
   s.Item("KeyGold")->OnPickupBegin([] {});
   EXPECT_TRUE(door->UseEntity(s.Item("KeyGold"), {2, 3}));

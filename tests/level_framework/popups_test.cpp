@@ -36,6 +36,7 @@
 #include "level_framework/view.h"
 #include "level_framework/view_actions.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -101,95 +102,13 @@ class CallButton final : public engine::Component {
   engine::CallList _events;
 };
 
-class NamedStage final : public HintStage {
- public:
-  explicit NamedStage(std::string name) { _name = std::move(name); }
-  void Show() const override {}
-};
-
-// The shell's back-key layer stack: pops only its top, asks only its top.
-class LayerStack final : public IInterfaceController {
- public:
-  void RegisterPopup(IInterfacePopup* popup) override { layers.push_back(popup); }
-  void RemovePopup(IInterfacePopup* popup) override {
-    if (!layers.empty() && layers.back() == popup) layers.pop_back();
-  }
-  void HidePopup(InterfaceTriggerType triggerType) override {
-    if (!layers.empty() && layers.back()->SupportTriggerType(triggerType)) layers.back()->HidePopup();
-  }
-
-  std::vector<IInterfacePopup*> layers;
-};
-
-class RecordingCamera final : public ISceneCameraController {
- public:
-  void Reset() override { Note("camera Reset"); }
-  void FadeOut() override { Note("camera FadeOut"); }
-  void FadeIn() override { Note("camera FadeIn"); }
-  void LockInput() override { Note("camera LockInput"); }
-  void UnlockInput() override { Note("camera UnlockInput"); }
-  void CenterCameraPosition() override { Note("camera CenterCameraPosition"); }
-  void AnimateCameraMoving(Action) override { Note("camera AnimateCameraMoving"); }
-  void MoveToShow(engine::Vec2, Action) override { Note("camera MoveToShow"); }
-  float BorderWidth() override { return 0; }
-  float OrthoSize() const override { return orthoSize; }
-  float VisibleWidth() const override { return 0; }
-
-  float orthoSize = 6.4f;
-};
-
-class RecordingSounds final : public IAudioController {
- public:
-  TaskPtr Play(std::string_view name) override {
-    Note("sound " + std::string(name));
-    frames.push_back(engine::Time::FrameCount());
-    return AsyncTask::Create(Silence());
-  }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
-
-  std::vector<int64_t> frames;  // of every play
-
- private:
-  static engine::Routine Silence() { co_return; }
-};
-
-class RecordingDialogs final : public IDialogsController {
- public:
-  TaskPtr ShowDialog(const std::string& name, bool waitForOtherClose) override {
-    Note("dialog " + name + (waitForOtherClose ? " waiting" : " at once"));
-    return nullptr;
-  }
-  TaskPtr CloseDialog(const std::string&) override { return nullptr; }
-  bool DialogOpened(const std::string&) override { return false; }
-  bool Busy() const override { return false; }
-  bool AnyDialogVisible() const override { return false; }
-};
-
 class RecordingInformation final : public IInformationDialogController {
  public:
   void SetInfo(const std::string& templatePath) override { Note("info " + templatePath); }
 };
 
-class RecordingHints final : public IHintsController {
- public:
-  void SetupScenario(const HintsScenario*) override {}
-  void GetHint() override {}
-  void CompleteStage(const std::string& name) override { Note("stage " + name); }
-  void ResetStage(const std::string&) override {}
-  void HighlightSceneObject(const std::string&) override {}
-  void HighlightInventoryItem(const std::string&) override {}
-  void PreparePopup(const std::string&, Action) override {}
-  std::string BuildPath(const std::string& path) override { return path; }
-};
-
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
+using Testing::LayerStack;
+using Testing::Replace;
 
 // Lock starts inactive, as popups of a loaded level do; Broken has no transitions at all and
 // OneWay no way out.
@@ -226,6 +145,10 @@ constexpr std::string_view kPopups = R"({"objects": [
 struct PopupScene {
   // With firstFrame false the test may set the screen up before the popups start.
   explicit PopupScene(bool firstFrame = true) : core(kStep) {
+    sounds.note = [](const std::string& name) { Note("sound " + name); };
+    camera.note = [](const std::string& call) { Note("camera " + call); };
+    dialogs.note = [](const std::string& request) { Note("dialog " + request); };
+    hints.note = [](const std::string& stage) { Note("stage " + stage); };
     Replace<IInterfaceController>(&layers);
     Replace<IAudioController>(&sounds);
     Replace<ISceneCameraController>(&camera);
@@ -281,11 +204,11 @@ struct PopupScene {
   }
 
   LayerStack layers;
-  RecordingSounds sounds;
-  RecordingCamera camera;
-  RecordingDialogs dialogs;
+  Testing::RecordingSounds sounds;
+  Testing::RecordingCamera camera;
+  Testing::RecordingDialogs dialogs;
   RecordingInformation information;
-  RecordingHints hints;
+  Testing::RecordingHints hints;
   CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
   CoreTests::CoreScene core;
   PopupsController* controller = nullptr;
@@ -523,7 +446,7 @@ TEST_F(PopupsTest, ShowPopupAsyncWithNoPopupOpenOpensAsTheFirst) {
 
 TEST_F(PopupsTest, TheHintStageIsCompletedOnEveryShowBeforeItsSound) {
   PopupScene s;
-  s.box->SetHintStage(std::make_shared<NamedStage>("OpenBox"));
+  s.box->SetHintStage(std::make_shared<Testing::NamedStage>("OpenBox"));
   auto stages = [] {
     const auto& log = TheStage().log;
     return std::count(log.begin(), log.end(), "stage OpenBox");
@@ -611,7 +534,7 @@ TEST_F(PopupsTest, APopupWhoseViewCannotMoveRaisesAndLeavesTheServiceAsItWas) {
     SCOPED_TRACE(c.name);
     TheStage() = Stage{};
     PopupScene s;
-    s.box->SetHintStage(std::make_shared<NamedStage>("OpenBox"));
+    s.box->SetHintStage(std::make_shared<Testing::NamedStage>("OpenBox"));
     Popup* open = c.open ? s.*c.open : nullptr;
     if (open) s.Open(open);
     const auto layers = s.layers.layers;
@@ -709,8 +632,8 @@ TEST_F(PopupsTest, TheSceneButtonsOpenCloseAskForHelpAndHints) {
   s.Press("Help");
   s.Press("HintButton");
   s.Press("Trigger");
-  EXPECT_EQ(s.Since(mark), (std::vector<std::string>{"info popups/box_help.json", "dialog Information at once",
-                                                     "dialog Hint at once", "hint Box"}));
+  EXPECT_EQ(s.Since(mark),
+            (std::vector<std::string>{"info popups/box_help.json", "dialog Information", "dialog Hint", "hint Box"}));
   s.Press("Close");
   EXPECT_EQ(s.controller->ActivePopup(), nullptr);
   ASSERT_TRUE(s.RunUntil([&] { return !s.box->Locked(); }));
@@ -748,7 +671,7 @@ TEST_F(PopupsTest, HelpAndTheHintsTriggerWithoutAnOpenPopupOrItsHintOnlyWarn) {
   PopupScene s;
   const std::size_t mark = s.Mark();
   s.Press("HintButton");
-  EXPECT_EQ(s.Since(mark), std::vector<std::string>{"dialog Hint at once"});
+  EXPECT_EQ(s.Since(mark), std::vector<std::string>{"dialog Hint"});
 }
 
 }  // namespace

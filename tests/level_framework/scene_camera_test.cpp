@@ -24,6 +24,7 @@
 #include "level_framework/pointer_driver.h"
 #include "level_framework/scene_camera_controller.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -34,51 +35,19 @@ using engine::Vec3;
 constexpr float kStep = 1.0f / 32;  // exact in binary: a fade is 16 frames
 constexpr float kEps = 1e-4f;
 
-// The back-key layer stack, as far as the camera's tap needs it.
-class FakeInterface final : public IInterfaceController {
- public:
-  void RegisterPopup(IInterfacePopup* popup) override { layers.push_back(popup); }
-  void RemovePopup(IInterfacePopup* popup) override {
-    if (!layers.empty() && layers.back() == popup) layers.pop_back();
-  }
-  void HidePopup(InterfaceTriggerType trigger) override {
-    triggers.push_back(trigger);
-    if (!layers.empty() && layers.back()->SupportTriggerType(trigger)) layers.back()->HidePopup();
-  }
-  std::vector<IInterfacePopup*> layers;
-  std::vector<InterfaceTriggerType> triggers;
-};
+using Testing::FakeLayer;
+using Testing::LayerStack;
+using Testing::Replace;
 
 // A speech bubble closes on Tap; a dialog only on the back key.
-class FakeLayer final : public IInterfacePopup {
- public:
-  FakeLayer(FakeInterface& ui, bool tap) : _ui(ui), _tap(tap) {}
-  void HidePopup() override {
-    ++closed;
-    _ui.RemovePopup(this);
-  }
-  bool SupportTriggerType(InterfaceTriggerType trigger) override {
-    return trigger == InterfaceTriggerType::Escape || (_tap && trigger == InterfaceTriggerType::Tap);
-  }
-  int closed = 0;
-
- private:
-  FakeInterface& _ui;
-  bool _tap;
-};
+const std::vector<InterfaceTriggerType> kBubbleTriggers = {InterfaceTriggerType::Escape, InterfaceTriggerType::Tap};
+const std::vector<InterfaceTriggerType> kDialogTriggers = {InterfaceTriggerType::Escape};
 
 class ClickProbe final : public engine::Component, public engine::IPointerClickHandler {
  public:
   void OnPointerClick(const engine::PointerEventData&) override { ++clicks; }
   int clicks = 0;
 };
-
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
 
 struct Screen {
   int width = 480;  // aspect 0.5 unless told
@@ -137,17 +106,14 @@ struct CameraScene {
   }
   // Open room space, above the prop.
   Vec2 Empty() const { return ScreenOf(X(), 4); }
-  void Tap(Vec2 at) {
-    pointer.Press(at);
-    pointer.Release();
-  }
+  void Tap(Vec2 at) { pointer.Tap(at); }
   void Drag(float dx) {
     engine::PointerEventData data;
     data.delta = {dx, 0};
     camera->OnDrag(data);
   }
 
-  FakeInterface ui;  // before the registry, which points at it to the end
+  LayerStack ui;  // before the registry, which points at it to the end
   CoreTests::LogCapture log;
   CoreTests::CoreScene core;
   engine::PhysicsWorld2D physics{core.engine};
@@ -387,12 +353,13 @@ TEST_F(SceneCamera, ATapOnEmptySpaceClosesTheTopLayerWhenItTakesTap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CameraScene s;
-    FakeLayer layer(s.ui, c.layerTakesTap);
+    FakeLayer layer(c.layerTakesTap ? kBubbleTriggers : kDialogTriggers);
+    layer.onHide = [&] { s.ui.RemovePopup(&layer); };
     s.ui.RegisterPopup(&layer);
     if (c.locked) s.camera->LockInput();
     s.Tap(s.Empty());
     EXPECT_EQ(s.ui.triggers, std::vector<InterfaceTriggerType>{InterfaceTriggerType::Tap});
-    EXPECT_EQ(layer.closed, c.closed);
+    EXPECT_EQ(layer.hides, c.closed);
     EXPECT_EQ(s.ui.layers.empty(), c.closed == 1);
   }
 }

@@ -29,54 +29,24 @@
 #include "level_framework/view.h"
 #include "level_framework/view_actions.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
 
 constexpr float kStep = 0.02f;
 
-// What the views' transitions did, and whether hides are held back until a test releases them.
-struct Stage {
-  std::vector<std::string> log;
-  bool holdHides = false;
-};
-
-Stage& TheStage() {
-  static Stage stage;
-  return stage;
-}
-
-class StagedAction final : public ViewAction {
- public:
-  explicit StagedAction(std::string kind) : _kind(std::move(kind)) {}
-
-  TaskPtr CreateTask(View* view) const override {
-    return AsyncTask::Create(Run(_kind + " " + view->Owner()->Name(), _kind == "hide"));
-  }
-  void ExecuteInstantly(View* view) const override {
-    TheStage().log.push_back(_kind + " " + view->Owner()->Name() + " at once");
-  }
-
- private:
-  static engine::Routine Run(std::string name, bool held) {
-    TheStage().log.push_back(name);
-    while (held && TheStage().holdHides) co_yield nullptr;
-    TheStage().log.push_back(name + " done");
-  }
-  std::string _kind;
-};
+using Testing::LayerStack;
+using Testing::RecordingSounds;
+using Testing::Replace;
+using Testing::Stage;
+using Testing::StagedAction;
+using Testing::StagedView;
+using Testing::TheStage;
 
 class StagedImageView final : public ImageView {
  public:
   StagedImageView() {
-    _showAction = std::make_shared<StagedAction>("show");
-    _hideAction = std::make_shared<StagedAction>("hide");
-  }
-};
-
-class StagedView final : public View {
- public:
-  StagedView() {
     _showAction = std::make_shared<StagedAction>("show");
     _hideAction = std::make_shared<StagedAction>("hide");
   }
@@ -87,101 +57,6 @@ class TestButton final : public engine::Component {
  public:
   engine::CallList onClick;
 };
-
-// The shell's back-key layer stack: pops only its top, asks only its top.
-class LayerStack final : public IInterfaceController {
- public:
-  void RegisterPopup(IInterfacePopup* popup) override { layers.push_back(popup); }
-  void RemovePopup(IInterfacePopup* popup) override {
-    ++removes;
-    if (!layers.empty() && layers.back() == popup) layers.pop_back();
-  }
-  void HidePopup(InterfaceTriggerType triggerType) override {
-    if (!layers.empty() && layers.back()->SupportTriggerType(triggerType)) layers.back()->HidePopup();
-  }
-
-  std::vector<IInterfacePopup*> layers;
-  int removes = 0;
-};
-
-class RecordingCamera final : public ISceneCameraController {
- public:
-  explicit RecordingCamera(std::vector<std::string>* calls) : _calls(calls) {}
-
-  void Reset() override { _calls->push_back("Reset"); }
-  void FadeOut() override { _calls->push_back("FadeOut"); }
-  void FadeIn() override { _calls->push_back("FadeIn"); }
-  void LockInput() override { _calls->push_back("LockInput"); }
-  void UnlockInput() override { _calls->push_back("UnlockInput"); }
-  void CenterCameraPosition() override { _calls->push_back("CenterCameraPosition"); }
-  void AnimateCameraMoving(Action) override { _calls->push_back("AnimateCameraMoving"); }
-  void MoveToShow(engine::Vec2, Action) override { _calls->push_back("MoveToShow"); }
-  float BorderWidth() override { return 0; }
-  float OrthoSize() const override { return 8; }
-  float VisibleWidth() const override { return 9.6f; }
-
- private:
-  std::vector<std::string>* _calls;
-};
-
-class SwitchPreferences final : public IPreferencesController {
- public:
-  bool SoundsEnabled() const override { return true; }
-  void SetSoundsEnabled(bool) override {}
-  bool MusicEnabled() const override { return true; }
-  void SetMusicEnabled(bool) override {}
-  bool TutorialEnabled() const override { return tutorial; }
-  void SetTutorialEnabled(bool value) override { tutorial = value; }
-  bool NotificationsEnabled() const override { return false; }
-  void SetNotificationsEnabled(bool) override {}
-  bool UserRated() const override { return false; }
-  void SetUserRated(bool) override {}
-  int RateNotificationLevel() const override { return 0; }
-  void SetRateNotificationLevel(int) override {}
-  int ConfirmedPrivacyVersion() const override { return 0; }
-  void SetConfirmedPrivacyVersion(int) override {}
-  int64_t PlayTime() const override { return 0; }
-  void IncreasePlayTime(int64_t) override {}
-  int CrystalsBalance() const override { return 0; }
-  void SetCrystalsBalance(int) override {}
-  void IncreateRateRequestsCount() override {}
-
-  bool tutorial = true;
-};
-
-class KeyTranslations final : public ITranslationsController {
- public:
-  engine::SystemLanguage Language() const override { return engine::SystemLanguage::English; }
-  std::string GetTranslatedText(const std::string& key) const override { return "text of " + key; }
-  void ChangeLanguage(engine::SystemLanguage) override {}
-  void ChangeLanguage() override {}
-  void AddOnSwitchLanguageHandler(LanguageSwitchHandler) override {}
-  void RemoveOnSwitchLanguageHandler(const LanguageSwitchHandler&) override {}
-};
-
-class RecordingSounds final : public IAudioController {
- public:
-  TaskPtr Play(std::string_view name) override {
-    plays.emplace_back(name);
-    return AsyncTask::Create(Silence());
-  }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
-
-  std::vector<std::string> plays;
-
- private:
-  static engine::Routine Silence() { co_return; }
-};
-
-// A service in place of whatever the start-up table registered under T.
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
 
 constexpr std::string_view kTutorials = R"({"objects": [
   {"name": "Tutorials",
@@ -217,6 +92,7 @@ engine::SceneObject* Build(std::string_view text) {
 
 struct TutorialScene {
   explicit TutorialScene(bool withSound = true) : core(kStep) {
+    camera.note = [this](const std::string& call) { calls.push_back(call); };
     Replace<IPreferencesController>(&preferences);
     Replace<ITranslationsController>(&translations);
     Replace<IInterfaceController>(&layers);
@@ -257,9 +133,9 @@ struct TutorialScene {
   // Before the scene: the registry points at them until the end.
   std::vector<std::string> calls;  // the camera's and the callbacks', in order
   LayerStack layers;
-  RecordingCamera camera{&calls};
-  SwitchPreferences preferences;
-  KeyTranslations translations;
+  Testing::RecordingCamera camera;
+  Testing::FakePreferences preferences;
+  Testing::FakeTranslations translations;
   RecordingSounds sounds;
   CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
   CoreTests::CoreScene core;
@@ -397,7 +273,7 @@ TEST_F(TutorialTest, ShowRecordTakesTheFirstRecordOfExactlyThatUidOrRunsTheCallb
 TEST_F(TutorialTest, WithTheTutorialSwitchedOffTheCallbackRunsInsideTheCallAndNothingShows) {
   TutorialScene s;
   EXPECT_TRUE(s.tutorial->Active());
-  s.preferences.tutorial = false;
+  s.preferences.tutorialEnabled = false;
   EXPECT_FALSE(s.tutorial->Active());
 
   int runs = 0;

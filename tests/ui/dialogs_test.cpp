@@ -44,10 +44,12 @@
 #include "engine/ui_canvas.h"
 #include "engine/ui_image.h"
 #include "engine/ui_text.h"
+#include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
 #include "level_framework/view.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 #include "temp_dir.h"
 #include "ui/dialogs_controller.h"
 #include "ui/hint_dialogs.h"
@@ -108,35 +110,6 @@ class FakeAds final : public IAdsController {
   Action _onComplete, _onClosed;
 };
 
-class FakeLevels final : public ILevelsController {
- public:
-  int Progress() override { return 0; }
-  int CompletedLevelsCount() override { return 0; }
-  int TotalLevelsCount() const override { return 5; }
-  int NextLevelId() const override { return 0; }
-  int ContinueLevelId() override { return 0; }
-  int CurrentLevelId() const override { return 0; }
-  std::string CurrentLevelPath() const override { return {}; }
-  LevelType CurrentLevelType() const override { return LevelType::Level; }
-  int64_t LevelPlayTime() const override { return 0; }
-  TaskPtr LoadLevel(int) override { return nullptr; }
-  TaskPtr UnloadLevel() override { return nullptr; }
-  TaskPtr ReloadLevel() override { return nullptr; }
-  void ActivateLevel() override {}
-  void OpenNextLevel() override {}
-  void ResolveCurrentLevel() override {}
-  void ChangeLevelState(int levelId, LevelState state) override { states[levelId] = state; }
-  LevelState GetLevelState(int levelId) override {
-    auto it = states.find(levelId);
-    return it == states.end() ? LevelState::CLOSED : it->second;
-  }
-  LevelType GetLevelType(int) const override { return LevelType::Level; }
-  int GetNameLevelId(int id) const override { return id + 1; }
-  bool LevelExist(int id) const override { return id >= 0 && id < 5; }
-
-  std::map<int, LevelState> states;
-};
-
 class FakeLevelsHelper final : public ILevelsHelper {
  public:
   void PlayLevel(int levelId, bool previousSkipped) override {
@@ -150,16 +123,6 @@ class FakeLevelsHelper final : public ILevelsHelper {
   std::vector<Played> played;
 };
 
-class FakePopups final : public IPopupsController {
- public:
-  Popup* ActivePopup() override { return active; }
-  bool ShowingPopup() override { return active != nullptr; }
-  TaskPtr ShowPopup(Popup*) override { return nullptr; }
-  TaskPtr ClosePopup() override { return nullptr; }
-  void Reset() override {}
-  Popup* active = nullptr;
-};
-
 // The puzzle of a popup that shows its solution.
 class FakeHint final : public engine::Component, public IHint {
  public:
@@ -167,12 +130,7 @@ class FakeHint final : public engine::Component, public IHint {
   int shown = 0;
 };
 
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
+using Testing::Replace;
 
 int& PrivacyVersionOf(Context& context) {
   auto type = engine::TypeRegistry::FindComponentType("Context");
@@ -182,6 +140,8 @@ int& PrivacyVersionOf(Context& context) {
 
 struct DialogScene {
   DialogScene() : core(kStep) {
+    levels.count = 5;
+    levels.nameOffset = 1;
     core.engine.SetScreenSize(720, 1280);
     engine::Localization::Reset();
     engine::Scene& scene = core.engine.GetScene();
@@ -225,26 +185,8 @@ struct DialogScene {
     Settle();
   }
   // A press and a release at the middle of the object's rectangle, on the next two frames.
-  void Tap(const std::string& path) {
-    const auto corners = Get<engine::RectTransform>(path)->WorldCorners();
-    const Vec2 p{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
-    inject = [p](engine::InputState& in) {
-      in.MouseMove(p);
-      in.MouseButton(0, true, p);
-    };
-    core.engine.Frame();
-    inject = [p](engine::InputState& in) { in.MouseButton(0, false, p); };
-    core.engine.Frame();
-    inject = nullptr;
-  }
-  void BackKeyFrame() {
-    inject = [](engine::InputState& in) {
-      in.KeyChange(engine::Key::Escape, true);
-      in.KeyChange(engine::Key::Escape, false);
-    };
-    core.engine.Frame();
-    inject = nullptr;
-  }
+  void Tap(const std::string& path) { pointer.Tap(Testing::CentreOf(*Get<engine::RectTransform>(path))); }
+  void BackKeyFrame() { pointer.BackKey(); }
   // Taps and lets the button's press and what it starts run.
   void Press(const std::string& path) {
     Tap(path);
@@ -252,17 +194,14 @@ struct DialogScene {
   }
 
   FakeAds ads;  // the fakes outlive the registry that points at them
-  FakeLevels levels;
+  Testing::FakeLevels levels;
   FakeLevelsHelper helper;
-  FakePopups popups;
+  Testing::RecordingPopups popups;
   CoreTests::LogCapture log;
   CoreTests::CoreScene core;
   engine::UiSystem ui{core.engine};
   engine::EventSystem events{core.engine};
-  std::function<void(engine::InputState&)> inject;
-  int hook = core.engine.AddHook(engine::FramePhase::Input, [this] {
-    if (inject) inject(core.engine.Input());
-  });
+  Testing::PointerDriver pointer{core.engine};
   TranslationsController* translations = nullptr;
   IPreferencesController* preferences = nullptr;
   DialogsController* dialogs = nullptr;

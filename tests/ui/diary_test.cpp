@@ -47,8 +47,10 @@
 #include "engine/ui_rect_transform.h"
 #include "engine/ui_scroll.h"
 #include "engine/ui_text.h"
+#include "level_framework/pointer_driver.h"
 #include "level_framework/view.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 #include "ui/widgets.h"
 
 namespace BriskoGames::NolvexProject {
@@ -62,72 +64,7 @@ constexpr int kScrollSettle = 45;  // frames after which every scroll tween has 
 const engine::Color kUnread{1, 0, 0, 1};
 const engine::Color kRead{0, 1, 0, 1};
 
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
-
-// Level states set by the test; every other level is closed. Remembers the levels asked about.
-class FakeLevels final : public ILevelsController {
- public:
-  std::map<int, LevelState> states;
-  std::vector<int> asked;
-
-  LevelState GetLevelState(int levelId) override {
-    asked.push_back(levelId);
-    auto it = states.find(levelId);
-    return it == states.end() ? LevelState::CLOSED : it->second;
-  }
-  int Progress() override { return 0; }
-  int CompletedLevelsCount() override { return 0; }
-  int TotalLevelsCount() const override { return 101; }
-  int NextLevelId() const override { return 0; }
-  int ContinueLevelId() override { return 0; }
-  int CurrentLevelId() const override { return 0; }
-  std::string CurrentLevelPath() const override { return {}; }
-  LevelType CurrentLevelType() const override { return LevelType::Level; }
-  int64_t LevelPlayTime() const override { return 0; }
-  TaskPtr LoadLevel(int) override { return nullptr; }
-  TaskPtr UnloadLevel() override { return nullptr; }
-  TaskPtr ReloadLevel() override { return nullptr; }
-  void ActivateLevel() override {}
-  void OpenNextLevel() override {}
-  void ResolveCurrentLevel() override {}
-  void ChangeLevelState(int levelId, LevelState state) override { states[levelId] = state; }
-  LevelType GetLevelType(int) const override { return LevelType::Level; }
-  int GetNameLevelId(int id) const override { return id; }
-  bool LevelExist(int id) const override { return id >= 0 && id <= 100; }
-};
-
-class FakeDialogs final : public IDialogsController {
- public:
-  std::vector<std::string> closed;
-  TaskPtr ShowDialog(const std::string&, bool) override { return nullptr; }
-  TaskPtr CloseDialog(const std::string& name) override {
-    closed.push_back(name);
-    return nullptr;
-  }
-  bool DialogOpened(const std::string&) override { return false; }
-  bool Busy() const override { return false; }
-  bool AnyDialogVisible() const override { return false; }
-};
-
-class FakeSounds final : public IAudioController {
- public:
-  std::vector<std::string> played;
-  TaskPtr Play(std::string_view name) override {
-    played.emplace_back(name);
-    return AsyncTask::Create(Silence());
-  }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
-
- private:
-  static engine::Routine Silence() { co_return; }
-};
+using Testing::Replace;
 
 // The engine's store, as the real processor keeps it, with the reads and writes counted.
 class CountingProcessor final : public IDataProcessor {
@@ -256,6 +193,7 @@ struct DiaryOptions {
 
 struct DiaryScene {
   explicit DiaryScene(DiaryOptions options) : core(kStep) {
+    levels.count = 101;
     levels.states = options.states;
     engine::Localization::Reset();
     engine::Localization::SetTable(RecordTexts());
@@ -299,12 +237,12 @@ struct DiaryScene {
     diary->Owner()->SetActive(true);
   }
   void Click(int id) { Record(id)->OnPointerClick(engine::PointerEventData{}); }
-  int Clicks() const { return static_cast<int>(std::count(sounds.played.begin(), sounds.played.end(), "Click")); }
+  int Clicks() const { return static_cast<int>(std::count(sounds.plays.begin(), sounds.plays.end(), "Click")); }
 
   std::vector<bool> announced;
-  FakeLevels levels;
-  FakeDialogs dialogs;
-  FakeSounds sounds;
+  Testing::FakeLevels levels;
+  Testing::RecordingDialogs dialogs;
+  Testing::RecordingSounds sounds;
   CountingProcessor counting;
   CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
   CoreTests::CoreScene core;
@@ -630,6 +568,7 @@ class DiaryDialogTest : public DiaryTest {
 // The game's dialog in place over a dark room, on a 540 x 960 screen, with the real texts.
 struct DialogScene {
   explicit DialogScene(std::map<int, LevelState> states, std::map<std::string, std::string> stored = {}) : core(kStep) {
+    levels.count = 101;
     levels.states = std::move(states);
     engine::Localization::Reset();
     translations = core.engine.GetScene().CreateObject("Translations")->AddComponent<TranslationsController>();
@@ -651,23 +590,11 @@ struct DialogScene {
   engine::SceneObject* Find(const std::string& path) {
     return Testing::FindOrThrow(core.engine.GetScene(), "/UI/Dialogs/Diary/Panel/" + path);
   }
-  void Frames(int n, std::function<void(engine::InputState&)> change = {}) {
-    for (int i = 0; i < n; ++i) {
-      inject = i == 0 ? change : nullptr;
-      core.engine.Frame();
-    }
-    inject = nullptr;
-  }
+  void Frames(int n, const std::function<void(engine::InputState&)>& change = {}) { pointer.Frames(n, change); }
   // A press and a release at the centre of the object's rectangle, then time for the press
   // animation.
   void Tap(const std::string& path) {
-    auto corners = Find(path)->GetComponent<engine::RectTransform>()->WorldCorners();
-    const Vec2 p{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
-    Frames(1, [p](engine::InputState& in) {
-      in.MouseMove(p);
-      in.MouseButton(0, true, p);
-    });
-    Frames(1, [p](engine::InputState& in) { in.MouseButton(0, false, p); });
+    pointer.Tap(Testing::CentreOf(*Find(path)->GetComponent<engine::RectTransform>()));
     Frames(kGrowthFrames + 1);
   }
   engine::Image Draw(const char* name) {
@@ -678,18 +605,15 @@ struct DialogScene {
     return renderer->ReadPixels();
   }
 
-  FakeLevels levels;
-  FakeDialogs dialogs;
-  FakeSounds sounds;
+  Testing::FakeLevels levels;
+  Testing::RecordingDialogs dialogs;
+  Testing::RecordingSounds sounds;
   CoreTests::LogCapture log;
   CoreTests::CoreScene core;
   engine::UiSystem ui{core.engine};
   engine::EventSystem events{core.engine};
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::CreateHeadless(540, 960);
-  std::function<void(engine::InputState&)> inject;
-  int hook = core.engine.AddHook(engine::FramePhase::Input, [this] {
-    if (inject) inject(core.engine.Input());
-  });
+  Testing::PointerDriver pointer{core.engine};
   TranslationsController* translations = nullptr;
   DiaryDialogController* diary = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "engine/renderers.h"
 #include "engine/scene_data.h"
 #include "engine/type_registry.h"
+#include "level_framework/pointer_driver.h"
 #include "ui/fallback_input_module.h"
 
 namespace BriskoGames::NolvexProject {
@@ -101,40 +102,22 @@ class FallbackInput : public ::testing::Test {
   engine::SceneObject* Find(const char* path) { return engine_.GetScene().Find(path); }
   FallbackInputModule* Module() { return Find("/Events")->GetComponent<FallbackInputModule>(); }
 
-  void Frame(std::function<void(engine::InputState&)> inject = {}) {
-    inject_ = std::move(inject);
-    engine_.Frame();
-    inject_ = nullptr;
-  }
-  void Press(Vec2 p) {
-    Frame([p](engine::InputState& in) {
-      in.MouseMove(p);
-      in.MouseButton(0, true, p);
-    });
-  }
-  void MoveTo(Vec2 p) {
-    Frame([p](engine::InputState& in) { in.MouseMove(p); });
-  }
-  void Release(Vec2 p) {
-    Frame([p](engine::InputState& in) { in.MouseButton(0, false, p); });
-  }
+  void Frame(std::function<void(engine::InputState&)> inject = {}) { pointer_.Frame(std::move(inject)); }
+  void MoveTo(Vec2 p) { pointer_.MoveTo(p); }
   // Pressed at a, moved to b in four equal steps when apart, released at b.
   void Gesture(Vec2 a, Vec2 b) {
-    Press(a);
+    pointer_.Press(a);
     if (a.x != b.x || a.y != b.y) {
       for (int i = 1; i <= 4; ++i) MoveTo(a + (b - a) * (static_cast<float>(i) / 4));
     }
-    Release(b);
+    pointer_.Release(b);
   }
   std::vector<std::string> Heard() const { return Folded(heard_); }
 
   engine::Engine engine_{engine::EngineOptions{.headless = true, .fixedDeltaTime = 1.0f / 60}};
   engine::PhysicsWorld2D physics_{engine_};
   engine::EventSystem events_{engine_};
-  std::function<void(engine::InputState&)> inject_;
-  int hook_ = engine_.AddHook(engine::FramePhase::Input, [this] {
-    if (inject_) inject_(engine_.Input());
-  });
+  Testing::PointerDriver pointer_{engine_};
   std::vector<std::string> heard_;
 };
 

@@ -30,8 +30,10 @@
 #include "engine/scene_data.h"
 #include "engine/ui.h"
 #include "engine/ui_rect_transform.h"
+#include "level_framework/pointer_driver.h"
 #include "level_framework/view.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 #include "temp_dir.h"
 #include "ui/dialogs_controller.h"
 #include "ui/hint_dialogs.h"
@@ -70,12 +72,7 @@ constexpr const char* kScene = R"({ "objects": [
 constexpr const char* kMarket = "market://details?id=com.briskogames.nolvex";
 constexpr const char* kMail = "mailto:support@briskogames.example?subject=Bug%20Report";
 
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
+using Testing::Replace;
 
 struct RateScene {
   RateScene() : core(kStep) {
@@ -124,16 +121,7 @@ struct RateScene {
   }
   bool Shown() { return dialogs->DialogOpened("Rate"); }
   void Press(const std::string& path) {
-    const auto corners = Testing::GetOrThrow<engine::RectTransform>(core.engine.GetScene(), path)->WorldCorners();
-    const Vec2 p{(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2};
-    inject = [p](engine::InputState& in) {
-      in.MouseMove(p);
-      in.MouseButton(0, true, p);
-    };
-    core.engine.Frame();
-    inject = [p](engine::InputState& in) { in.MouseButton(0, false, p); };
-    core.engine.Frame();
-    inject = nullptr;
+    pointer.Tap(Testing::CentreOf(*Testing::GetOrThrow<engine::RectTransform>(core.engine.GetScene(), path)));
     Settle();
   }
 
@@ -143,10 +131,7 @@ struct RateScene {
   CoreTests::CoreScene core;
   engine::UiSystem ui{core.engine};
   engine::EventSystem events{core.engine};
-  std::function<void(engine::InputState&)> inject;
-  int hook = core.engine.AddHook(engine::FramePhase::Input, [this] {
-    if (inject) inject(core.engine.Input());
-  });
+  Testing::PointerDriver pointer{core.engine};
   TranslationsController* translations = nullptr;
   IPreferencesController* preferences = nullptr;
   DialogsController* dialogs = nullptr;

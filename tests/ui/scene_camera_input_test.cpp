@@ -18,21 +18,15 @@
 #include "engine/physics.h"
 #include "engine/scene_data.h"
 #include "engine/type_registry.h"
+#include "level_framework/pointer_driver.h"
 #include "level_framework/scene_camera_controller.h"
+#include "service_fakes.h"
 #include "ui/fallback_input_module.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
 
 using engine::Vec2;
-
-class RecordingInterface final : public IInterfaceController {
- public:
-  void RegisterPopup(IInterfacePopup*) override {}
-  void RemovePopup(IInterfacePopup*) override {}
-  void HidePopup(InterfaceTriggerType trigger) override { triggers.push_back(trigger); }
-  std::vector<InterfaceTriggerType> triggers;
-};
 
 // Something in the room the player drags (an item, a slider).
 class Draggable final : public engine::Component, public engine::IPointerDownHandler, public engine::IDragHandler {
@@ -64,11 +58,7 @@ class SceneCameraInput : public ::testing::Test {
   void SetUp() override {
     engine::Assets::SetRoot(NOLVEX_ASSET_DIR);
     core_.engine.SetScreenSize(480, 960);
-    const auto& keys = Context::Instance()->RegisteredKeys();
-    if (std::find(keys.begin(), keys.end(), FullTypeName<IInterfaceController>()) != keys.end()) {
-      Context::Remove<IInterfaceController>();
-    }
-    Context::Set<IInterfaceController>(&ui_);
+    Testing::Replace<IInterfaceController>(&ui_);
     engine::SceneData::Build(*engine::SceneData::ParseTemplate("scenes/camera_input.json", kRoom),
                              core_.engine.GetScene().Root());
     object_ = core_.engine.GetScene().Find("/Cameras/SceneCamera");
@@ -81,35 +71,19 @@ class SceneCameraInput : public ::testing::Test {
     engine::SceneData::ClearCache();
   }
 
-  void Frame(std::function<void(engine::InputState&)> inject = {}) {
-    inject_ = std::move(inject);
-    core_.engine.Frame();
-    inject_ = nullptr;
-  }
-  void Press(Vec2 p) {
-    Frame([p](engine::InputState& in) {
-      in.MouseMove(p);
-      in.MouseButton(0, true, p);
-    });
-  }
-  void MoveTo(Vec2 p) {
-    Frame([p](engine::InputState& in) { in.MouseMove(p); });
-  }
-  void Release() {
-    Frame([](engine::InputState& in) { in.MouseButton(0, false, in.MousePosition()); });
-  }
+  void Frame(std::function<void(engine::InputState&)> inject = {}) { pointer_.Frame(std::move(inject)); }
+  void Press(Vec2 p) { pointer_.Press(p); }
+  void MoveTo(Vec2 p) { pointer_.MoveTo(p); }
+  void Release() { pointer_.Release(); }
   Vec2 ScreenOf(float x, float y) { return object_->GetComponent<engine::Camera>()->WorldToScreenPoint({x, y, 0}); }
   float X() const { return object_->Position().x; }
 
-  RecordingInterface ui_;  // before the registry, which points at it to the end
+  Testing::LayerStack ui_;  // before the registry, which points at it to the end
   CoreTests::LogCapture log_;
   CoreTests::CoreScene core_{1.0f / 32};
   engine::PhysicsWorld2D physics_{core_.engine};
   engine::EventSystem events_{core_.engine};
-  std::function<void(engine::InputState&)> inject_;
-  int hook_ = core_.engine.AddHook(engine::FramePhase::Input, [this] {
-    if (inject_) inject_(core_.engine.Input());
-  });
+  Testing::PointerDriver pointer_{core_.engine};
   engine::SceneObject* object_ = nullptr;
   SceneCameraController* camera_ = nullptr;
 };

@@ -23,9 +23,11 @@
 #include "engine/type_registry.h"
 #include "engine/ui.h"
 #include "engine/ui_canvas.h"
+#include "level_framework/pointer_driver.h"
 #include "level_framework/view.h"
 #include "level_framework/view_actions.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 #include "ui/dialogs_controller.h"
 #include "ui/interface_controller.h"
 #include "ui/screens_controller.h"
@@ -84,50 +86,8 @@ class RecordingView final : public View {
   }
 };
 
-class FakeAudio final : public IAudioController {
- public:
-  TaskPtr Play(std::string_view name) override {
-    played.emplace_back(name);
-    return AsyncTask::Create(Silence());
-  }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
-  std::vector<std::string> played;
-
- private:
-  static engine::Routine Silence() { co_return; }
-};
-
-// A layer that is not a dialog: a popup, a tutorial record or a talking character.
-class FakeLayer final : public IInterfacePopup {
- public:
-  explicit FakeLayer(std::vector<InterfaceTriggerType> triggers) : _triggers(std::move(triggers)) {}
-
-  void HidePopup() override {
-    ++hides;
-    if (onHide) onHide();
-  }
-  bool SupportTriggerType(InterfaceTriggerType triggerType) override {
-    return std::find(_triggers.begin(), _triggers.end(), triggerType) != _triggers.end();
-  }
-
-  int hides = 0;
-  std::function<void()> onHide;
-
- private:
-  std::vector<InterfaceTriggerType> _triggers;
-};
-
-// The start-up table may already hold an (empty) entry for the key.
-template <class T>
-void Replace(T* service) {
-  try {
-    Context::Remove<T>();
-  } catch (const std::runtime_error&) {
-  }
-  Context::Set<T>(service);
-}
+using Testing::FakeLayer;
+using Testing::Replace;
 
 struct ShellOptions {
   std::string path = "ui/shell.json";
@@ -141,11 +101,6 @@ struct Shell {
     Transitions().clear();
     core.engine.SetScreenSize(options.width, options.height);
     if (options.audio) Replace<IAudioController>(&audio);
-    core.engine.AddHook(engine::FramePhase::Input, [this] {
-      if (!pressBack) return;
-      core.engine.Input().KeyChange(engine::Key::Escape, true);
-      core.engine.Input().KeyChange(engine::Key::Escape, false);
-    });
     engine::Scene& scene = core.engine.GetScene();
     // The dialog stack resolves the layer stack at wake-up, so it is registered before then, as
     // the registry's start-up does in the game.
@@ -165,11 +120,7 @@ struct Shell {
   }
   void Settle() { Frames(kSettleFrames); }
   // One frame in which the back key goes down and up, as the window's event pump reports it.
-  void BackKey() {
-    pressBack = true;
-    core.engine.Frame();
-    pressBack = false;
-  }
+  void BackKey() { pointer.BackKey(); }
   bool Active(const std::string& path) { return FindOrThrow(core.engine.GetScene(), path)->ActiveSelf(); }
   // Shows a dialog and lets its transition end.
   void Open(const std::string& name) {
@@ -180,11 +131,11 @@ struct Shell {
     return std::vector<IInterfacePopup*>(n, static_cast<IInterfacePopup*>(dialogs));
   }
 
-  FakeAudio audio;  // outlives the registry that points at it
+  Testing::RecordingSounds audio;  // outlives the registry that points at it
   CoreTests::LogCapture log;
   CoreTests::CoreScene core;
   engine::UiSystem ui{core.engine};
-  bool pressBack = false;
+  Testing::PointerDriver pointer{core.engine};
   InterfaceController* layers = nullptr;
   ScreensController* screens = nullptr;
   DialogsController* dialogs = nullptr;
@@ -321,7 +272,7 @@ TEST_F(ShellTest, ShowDialogShowsTheBackdropAndTheDialogAndRegistersALayer) {
   EXPECT_TRUE(s.Active("/UI/Dialogs/Settings"));
   EXPECT_TRUE(s.Active("/UI/Dialogs/Hover"));
   EXPECT_EQ(Transitions(), (std::vector<std::string>{"Hover show", "Settings show"}));
-  EXPECT_EQ(s.audio.played, (std::vector<std::string>{"DialogShow"}));
+  EXPECT_EQ(s.audio.plays, (std::vector<std::string>{"DialogShow"}));
   EXPECT_EQ(s.layers->Popups(), s.DialogLayers(1));
   EXPECT_TRUE(s.dialogs->DialogOpened("Settings"));
   s.Settle();
@@ -341,7 +292,7 @@ TEST_F(ShellTest, ADialogOverAnotherSharesTheBackdropAndStacksASecondLayer) {
   EXPECT_TRUE(s.dialogs->DialogOpened("Pause"));
   EXPECT_FALSE(s.dialogs->DialogOpened("Settings")) << "a dialog lower in the stack does not count";
   EXPECT_EQ(s.layers->Popups(), s.DialogLayers(2));
-  EXPECT_EQ(s.audio.played, (std::vector<std::string>{"DialogShow", "DialogShow"}));
+  EXPECT_EQ(s.audio.plays, (std::vector<std::string>{"DialogShow", "DialogShow"}));
 }
 
 TEST_F(ShellTest, CloseDialogClosesTheTopDialogWhateverNameItIsGiven) {
@@ -356,7 +307,7 @@ TEST_F(ShellTest, CloseDialogClosesTheTopDialogWhateverNameItIsGiven) {
   EXPECT_EQ(Count("Settings hide"), 0);
   EXPECT_EQ(Count("Hover hide"), 0) << "a dialog is still up";
   EXPECT_EQ(s.layers->Popups(), s.DialogLayers(1));
-  EXPECT_EQ(s.audio.played.back(), "DialogHide");
+  EXPECT_EQ(s.audio.plays.back(), "DialogHide");
   s.Settle();
   EXPECT_FALSE(s.Active("/UI/Dialogs/Pause"));
   EXPECT_TRUE(s.Active("/UI/Dialogs/Settings"));

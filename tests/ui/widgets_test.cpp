@@ -31,8 +31,10 @@
 #include "engine/type_registry.h"
 #include "engine/ui.h"
 #include "engine/ui_image.h"
+#include "level_framework/pointer_driver.h"
 #include "level_framework/touch_handlers.h"
 #include "scene_lookup.h"
+#include "service_fakes.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -67,26 +69,7 @@ class FallbackClicks final : public engine::Component, public engine::IPointerCl
   void OnPointerClick(const engine::PointerEventData&) override { Note("fallback click"); }
 };
 
-class RecordingSounds final : public IAudioController {
- public:
-  TaskPtr Play(std::string_view name) override {
-    Note("sound " + std::string(name));
-    return AsyncTask::Create(Silence());
-  }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
-
- private:
-  static engine::Routine Silence() { co_return; }
-};
-
-template <class T>
-void Replace(T* service) {
-  const auto& keys = Context::Instance()->RegisteredKeys();
-  if (std::find(keys.begin(), keys.end(), FullTypeName<T>()) != keys.end()) Context::Remove<T>();
-  Context::Set<T>(service);
-}
+using Testing::Replace;
 
 constexpr const char* kLanguages = R"({ "languages": [
   { "name": "English", "texts": {} }, { "name": "Russian", "texts": {} } ] })";
@@ -150,6 +133,7 @@ struct WidgetScene {
                        const std::function<void(IPreferencesController&)>& seed = {})
       : core(kStep) {
     gHeard = &heard;
+    sounds.note = [](const std::string& name) { Note("sound " + name); };
     engine::Localization::Reset();
     engine::Localization::SetTable(engine::TranslationTable::Parse(kLanguages, "test languages"));
     translations = core.engine.GetScene().CreateObject("Translations")->AddComponent<TranslationsController>();
@@ -181,21 +165,13 @@ struct WidgetScene {
   }
   int64_t FrameCount() { return core.FrameCount(); }
 
-  void Frame(std::function<void(engine::InputState&)> change = {}) {
-    inject = std::move(change);
-    core.engine.Frame();
-    inject = nullptr;
-  }
+  void Frame(std::function<void(engine::InputState&)> change = {}) { pointer.Frame(std::move(change)); }
   void Frames(int64_t n) {
     for (int64_t i = 0; i < n; ++i) Frame();
   }
   // A press and a release on the next two frames; returns the frame of the release (the click).
   int64_t Tap(Vec2 p) {
-    Frame([p](engine::InputState& in) {
-      in.MouseMove(p);
-      in.MouseButton(0, true, p);
-    });
-    Frame([p](engine::InputState& in) { in.MouseButton(0, false, p); });
+    pointer.Tap(p);
     return FrameCount();
   }
   std::vector<int64_t> FramesOf(const std::string& what) const {
@@ -212,15 +188,12 @@ struct WidgetScene {
   }
 
   std::vector<Heard> heard;
-  RecordingSounds sounds;
+  Testing::RecordingSounds sounds;
   CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
   CoreTests::CoreScene core;
   engine::UiSystem ui{core.engine};
   engine::EventSystem events{core.engine};
-  std::function<void(engine::InputState&)> inject;
-  int hook = core.engine.AddHook(engine::FramePhase::Input, [this] {
-    if (inject) inject(core.engine.Input());
-  });
+  Testing::PointerDriver pointer{core.engine};
   TranslationsController* translations = nullptr;
   IPreferencesController* preferences = nullptr;
   InterfaceButton* button = nullptr;
