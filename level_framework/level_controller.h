@@ -4,6 +4,7 @@
 // records and hint scenario when the template is instantiated, counts its play time, forwards
 // popup requests and runs the door sequence that ends every room.
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/hints.h"
@@ -17,18 +18,26 @@
 #include "engine/routine.h"
 #include "engine/type_registry.h"
 #include "level_framework/actor.h"
+#include "level_framework/hints.h"
+#include "level_framework/tutorial.h"
 
 namespace BriskoGames::NolvexProject {
 
-class HintsScenario;
 class Popup;
-class TutorialRecord;
 
 class LevelController : public engine::Component {
  public:
   static constexpr float kMaxLevelTime = 3600000;
 
-  static void Describe(engine::TypeBuilder<LevelController>& type);
+  // The scene fields and operations every level script shares. A script registered without a
+  // Describe of its own gets them through this one; a script with its own calls it first:
+  //   static void Describe(engine::TypeBuilder<Level001Controller>& type) {
+  //     LevelController::Describe(type);
+  //     type.Field("_lock", &Level001Controller::_lock);
+  //   }
+  // The base is abstract, so it is never registered itself.
+  template <class T>
+  static void Describe(engine::TypeBuilder<T>& type);
 
   void Awake() override;
   void Update() override;
@@ -47,6 +56,8 @@ class LevelController : public engine::Component {
   TaskPtr ClosePopup();
 
  protected:
+  LevelController() = default;
+
   // The late per-frame step; an override calls the base first.
   virtual void UpdateLevelTimer();
 
@@ -72,7 +83,22 @@ class LevelController : public engine::Component {
   bool _levelTimerActivated = false;
 
  private:
-  engine::Routine DoorSequence();
+  void RegisterTutorialRecords();
+  void RegisterHints();
+  // Holds the level by handle: the level may be unloaded while the sequence runs.
+  static engine::Routine DoorSequence(engine::Handle<LevelController> self);
 };
+
+template <class T>
+void LevelController::Describe(engine::TypeBuilder<T>& type) {
+  static_assert(std::is_base_of_v<LevelController, T>, "a level script derives from LevelController");
+  type.Field("_type", &LevelController::_type)
+      .Field("_tutorialRecords", &LevelController::_tutorialRecords)
+      .Field("_doorActor", &LevelController::_doorActor)
+      .Field("_doorOpenedPosition", &LevelController::_doorOpenedPosition)
+      .Field("_hintsScenario", &LevelController::_hintsScenario)
+      .Method("StartTimeRecord", &LevelController::StartTimeRecord)
+      .Method("StopTimeRecord", &LevelController::StopTimeRecord);
+}
 
 }  // namespace BriskoGames::NolvexProject
