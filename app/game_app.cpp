@@ -9,6 +9,7 @@
 #include "app/demo_board.h"
 #include "app/script.h"
 #include "app/script_runner.h"
+#include "app/test_room.h"
 #include "core/register_types.h"
 #include "engine/ads_sdk.h"
 #include "engine/animator.h"
@@ -27,6 +28,7 @@
 #include "level_framework/drag_path_handler.h"
 #include "level_framework/hints.h"
 #include "level_framework/inventory.h"
+#include "level_framework/levels_controller.h"
 #include "level_framework/popups_controller.h"
 #include "level_framework/scene_camera_controller.h"
 #include "level_framework/touch_handlers.h"
@@ -37,6 +39,7 @@
 #include "ui/fallback_input_module.h"
 #include "ui/hint_dialogs.h"
 #include "ui/hover_gates.h"
+#include "ui/screen_controllers.h"
 #include "ui/screens_controller.h"
 #include "ui/shell_types.h"
 #include "ui/widgets.h"
@@ -75,15 +78,18 @@ void RegisterGameTypes() {
   RegisterPopupTypes();
   RegisterHintTypes();
   RegisterInventoryTypes();
+  RegisterLevelTypes();
   RegisterSceneCameraTypes();
   RegisterTutorialTypes();
   RegisterShellTypes();
   RegisterWidgetTypes();
   RegisterDiaryTypes();
   RegisterDemoTypes();
+  RegisterTestRoomTypes();
   RegisterFallbackInputTypes();
   RegisterGatesTypes();
   RegisterDialogTypes();
+  RegisterFlowTypes();
 }
 
 int RunGame(const Options& options) {

@@ -12,6 +12,7 @@
 #include "core/hints.h"
 #include "core/interface.h"
 #include "core/inventory.h"
+#include "core/levels.h"
 #include "core/popups.h"
 #include "core/preferences.h"
 #include "core/scene_camera.h"
@@ -95,14 +96,14 @@ void Context::RegisterServices() {
       [](Context& c) { c.RegisterNew<IEventsController>(std::make_shared<DefaultEventsController>()); },
       [](Context& c) { c.RegisterInterface<ITranslationsController>("/Translations"); },
       [](Context& c) { c.RegisterComponent<IAudioController, AudioController>("/Audio"); },
-      // IPortalController: PortalController at "/Portal"
-      // ILevelsController: LevelsController at "/LevelContainer"
+      [](Context& c) { c.RegisterInterface<IPortalController>("/Portal"); },
+      [](Context& c) { c.RegisterInterface<ILevelsController>("/LevelContainer"); },
       [](Context& c) { c.RegisterInterface<IScreensController>("/UI/Screens"); },
       [](Context& c) { c.RegisterInterface<IDialogsController>("/UI/Dialogs"); },
       [](Context& c) { c.RegisterInterface<IGatesController>("/UI/HoverGates"); },
       [](Context& c) { c.RegisterInterface<IInventoryController>("/UI/Screens/Game/Inventory"); },
       [](Context& c) { c.RegisterInterface<IPopupsController>("/UI/Screens/Game/Popups"); },
-      // ILevelsHelper: LevelsHelper at "/LevelContainer"
+      [](Context& c) { c.RegisterInterface<ILevelsHelper>("/LevelContainer"); },
       [](Context& c) { c.RegisterInterface<ISceneCameraController>("/Cameras/SceneCamera"); },
       [](Context& c) { c.RegisterInterface<ICharactersController>("/UI/Screens/Game/Characters"); },
       [](Context& c) { c.RegisterInterface<IInformationDialogController>("/UI/Dialogs/Information"); },

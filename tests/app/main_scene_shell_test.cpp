@@ -11,6 +11,7 @@
 
 #include "app/game_app.h"
 #include "core/context.h"
+#include "core/preferences.h"
 #include "core/scene_camera.h"
 #include "core/screens.h"
 #include "engine/animator.h"
@@ -37,6 +38,8 @@ class MainSceneShell : public ::testing::Test {
   MainSceneShell() {
     RegisterGameTypes();
     engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
+    // A player who has agreed already: the menu asks nothing at start.
+    Context::Resolve<IPreferencesController>()->SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
     ui_.Attach(*renderer_);
     Frames(5);  // the first screen shows on the scheduler's pass after start
   }

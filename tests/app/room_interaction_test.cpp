@@ -28,6 +28,7 @@
 #include "level_framework/inventory.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
+#include "service_fakes.h"
 #include "temp_dir.h"
 #include "ui/screens_controller.h"
 
@@ -41,37 +42,16 @@ std::string ReadTestFile(const std::string& name) {
   return text.str();
 }
 
-// The level list comes later; hints only need to know where the loaded room is.
-class OneRoom final : public ILevelsController {
- public:
-  int Progress() override { return 0; }
-  int CompletedLevelsCount() override { return 0; }
-  int TotalLevelsCount() const override { return 1; }
-  int NextLevelId() const override { return 1; }
-  int ContinueLevelId() override { return 0; }
-  int CurrentLevelId() const override { return 0; }
-  std::string CurrentLevelPath() const override { return "/LevelContainer/TestRoom"; }
-  LevelType CurrentLevelType() const override { return LevelType::Level; }
-  int64_t LevelPlayTime() const override { return 0; }
-  TaskPtr LoadLevel(int) override { return nullptr; }
-  TaskPtr UnloadLevel() override { return nullptr; }
-  TaskPtr ReloadLevel() override { return nullptr; }
-  void ActivateLevel() override {}
-  void OpenNextLevel() override {}
-  void ResolveCurrentLevel() override {}
-  void ChangeLevelState(int, LevelState) override {}
-  LevelState GetLevelState(int) override { return LevelState::OPENED; }
-  LevelType GetLevelType(int) const override { return LevelType::Level; }
-  int GetNameLevelId(int id) const override { return id + 1; }
-  bool LevelExist(int id) const override { return id == 0; }
-};
-
 class RoomInteraction : public ::testing::Test {
  protected:
   RoomInteraction() {
     RegisterGameTypes();
     engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
-    Context::Set<ILevelsController>(&levels_);
+    Context::Resolve<IPreferencesController>()->SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
+    // Hints only need to know where the room is; the level list's own loading is tested apart.
+    levels_.currentPath = "/LevelContainer/TestRoom";
+    levels_.loadedLevels = 1;
+    Testing::Replace<ILevelsController>(&levels_);
     auto room = engine::SceneData::ParseTemplate("rooms/test_room.json", ReadTestFile("rooms/test_room.json"));
     engine::SceneData::Instantiate(*room, Find("/LevelContainer"));
     scenario_ = HintsScenario::Parse("rooms/test_room_hints.json", ReadTestFile("rooms/test_room_hints.json"));
@@ -109,7 +89,7 @@ class RoomInteraction : public ::testing::Test {
   engine::EventSystem events_{engine_};
   engine::UiSystem ui_{engine_};
   Testing::PointerDriver pointer_{engine_};
-  OneRoom levels_;
+  Testing::FakeLevels levels_;
   std::shared_ptr<HintsScenario> scenario_;
 };
 
@@ -174,9 +154,10 @@ TEST_F(RoomInteraction, ABoughtHintShowsTheFirstOpenStageAndCostsOneCrystal) {
   Tap("/UI/Screens/Game/HintButton/Button");
   Frames(10);
   EXPECT_EQ(Balance(), before - 1) << "the key is held, so the use stage is shown";
-  EXPECT_EQ(engine::Analytics::Sent(),
-            std::vector<std::string>{
-                R"({"service":"standard","event":"item_spent","currency_type":"soft","context":"Scene","amount":1,"item_id":"Crystal"})"});
+  EXPECT_EQ(
+      engine::Analytics::Sent(),
+      std::vector<std::string>{
+          R"({"service":"standard","event":"item_spent","currency_type":"soft","context":"Scene","amount":1,"item_id":"Crystal"})"});
   // Its highlights: one on the box in the room, one over the key's cell.
   int playing = 0;
   for (const char* parent : {"/HintHighlights", "/UI/Hints"}) {
