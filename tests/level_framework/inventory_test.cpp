@@ -738,6 +738,9 @@ class InventoryBarTest : public InventoryTest {
   }
 };
 
+// The bar stands on the strip the banner ad takes during play.
+constexpr float kBannerStrip = 120;
+
 TEST_F(InventoryBarTest, TheGameBarFillsTenCellsInOneRowFromTheLeft) {
   InventoryScene s(std::string(kGameCanvas), kBareRoom, 720, 1280);
   engine::SceneObject* room = s.Find("/Room");
@@ -759,7 +762,7 @@ TEST_F(InventoryBarTest, TheGameBarFillsTenCellsInOneRowFromTheLeft) {
     EXPECT_LE(corners[2].x, bar[2].x);
     EXPECT_GE(corners[0].y, bar[0].y);
     EXPECT_LE(corners[2].y, bar[2].y);
-    EXPECT_NEAR(corners[0].y, 72 - 32, 1e-3f);
+    EXPECT_NEAR(corners[0].y, kBannerStrip + 72 - 32, 1e-3f);
     previousRight = corners[2].x;
     // A hint points 65 units over the cell's centre.
     const Vec2 at = s.inventory->ItemPosition(item->Name());
