@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "engine/sprite.h"
 
@@ -86,19 +88,16 @@ uint8_t ToByte(float v) {
   return static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255.0f));
 }
 
-}  // namespace
-
-Image RasterizeShapes(int width, int height, const std::vector<Shape>& shapes) {
-  width = std::max(width, 0);
-  height = std::max(height, 0);
-  // Premultiplied while compositing, straight alpha when stored.
-  std::vector<float> canvas(static_cast<std::size_t>(width) * height * 4, 0.0f);
+// Rows [rowBegin, rowEnd) of the canvas (counted as the shapes' y), every shape in order: bands
+// of rows are independent, so big images are rasterized by several threads at once.
+void RasterizeRows(int width, int height, const std::vector<Shape>& shapes, int rowBegin, int rowEnd,
+                   std::vector<float>& canvas) {
   for (const Shape& shape : shapes) {
     Rect b = BoundsOf(shape);
     int px0 = std::max(0, static_cast<int>(std::floor(b.x)));
-    int py0 = std::max(0, static_cast<int>(std::floor(b.y)));
+    int py0 = std::max(rowBegin, static_cast<int>(std::floor(b.y)));
     int px1 = std::min(width, static_cast<int>(std::ceil(b.x + b.width)));
-    int py1 = std::min(height, static_cast<int>(std::ceil(b.y + b.height)));
+    int py1 = std::min(rowEnd, static_cast<int>(std::ceil(b.y + b.height)));
     const Color& f = shape.fill;
     const Color& o = shape.outline;
     for (int py = py0; py < py1; ++py) {
@@ -134,6 +133,32 @@ Image RasterizeShapes(int width, int height, const std::vector<Shape>& shapes) {
         dst[3] = a + dst[3] * keep;
       }
     }
+  }
+}
+
+}  // namespace
+
+Image RasterizeShapes(int width, int height, const std::vector<Shape>& shapes) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  // Premultiplied while compositing, straight alpha when stored.
+  std::vector<float> canvas(static_cast<std::size_t>(width) * height * 4, 0.0f);
+  // Threads pay off only for big images; each band writes its own rows.
+  constexpr std::size_t kPixelsPerThread = 128 * 128;
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  const int threads = static_cast<int>(
+      std::clamp<std::size_t>(pixels / kPixelsPerThread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+  if (threads == 1) {
+    RasterizeRows(width, height, shapes, 0, height, canvas);
+  } else {
+    std::vector<std::thread> workers;
+    const int band = (height + threads - 1) / threads;
+    for (int i = 0; i < threads; ++i) {
+      const int begin = i * band, end = std::min(height, begin + band);
+      if (begin >= end) break;
+      workers.emplace_back([&, begin, end] { RasterizeRows(width, height, shapes, begin, end, canvas); });
+    }
+    for (std::thread& worker : workers) worker.join();
   }
   Image image(width, height);
   for (std::size_t i = 0; i < canvas.size(); i += 4) {
