@@ -8,13 +8,16 @@
 
 namespace BriskoGames::NolvexProject {
 
+// Subscribes at its wake-up to the hint service, the level list and the event bus, which must be
+// in the scene by then; the subscriptions last as long as the scene.
 class AnalyticsEventsController final : public engine::Component {
  public:
+  AnalyticsEventsController();
+
   // The last one created.
   static AnalyticsEventsController* Default();
 
   void Awake() override;
-  void OnDestroy() override;
   void OnApplicationPause(bool paused) override;
   void OnApplicationQuit() override;
 
@@ -28,5 +31,8 @@ class AnalyticsEventsController final : public engine::Component {
 
   static engine::Handle<AnalyticsEventsController> _default;
 };
+
+// Makes "AnalyticsEventsController" known to scene data. Calling again is harmless.
+void RegisterAnalyticsTypes();
 
 }  // namespace BriskoGames::NolvexProject
