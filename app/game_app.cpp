@@ -25,6 +25,8 @@
 #include "engine/storage.h"
 #include "engine/ui.h"
 #include "engine/window.h"
+#include "level_framework/analytics_events.h"
+#include "level_framework/comics.h"
 #include "level_framework/drag_path_handler.h"
 #include "level_framework/hints.h"
 #include "level_framework/inventory.h"
@@ -79,6 +81,8 @@ void RegisterGameTypes() {
   RegisterHintTypes();
   RegisterInventoryTypes();
   RegisterLevelTypes();
+  RegisterComicsTypes();
+  RegisterAnalyticsTypes();
   RegisterSceneCameraTypes();
   RegisterTutorialTypes();
   RegisterShellTypes();

@@ -156,8 +156,9 @@ TEST_F(RoomInteraction, ABoughtHintShowsTheFirstOpenStageAndCostsOneCrystal) {
   EXPECT_EQ(Balance(), before - 1) << "the key is held, so the use stage is shown";
   EXPECT_EQ(
       engine::Analytics::Sent(),
-      std::vector<std::string>{
-          R"({"service":"standard","event":"item_spent","currency_type":"soft","context":"Scene","amount":1,"item_id":"Crystal"})"});
+      (std::vector<std::string>{
+          R"({"service":"standard","event":"item_spent","currency_type":"soft","context":"Scene","amount":1,"item_id":"Crystal"})",
+          R"({"service":"sdk","event":"resource","flow":"Sink","currency":"CRY","amount":1.0,"item_type":"Currency","item_id":"Hint_used_on_level_0"})"}));
   // Its highlights: one on the box in the room, one over the key's cell.
   int playing = 0;
   for (const char* parent : {"/HintHighlights", "/UI/Hints"}) {
