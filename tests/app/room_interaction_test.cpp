@@ -151,7 +151,7 @@ TEST_F(RoomInteraction, ABoughtHintShowsTheFirstOpenStageAndCostsOneCrystal) {
   EXPECT_FALSE(hints->StageCompleted(1));
 
   engine::Analytics::Clear();
-  Tap("/UI/Screens/Game/HintButton/Button");
+  Tap("/UI/Screens/Game/Inventory/HintButton/Button");
   Frames(10);
   EXPECT_EQ(Balance(), before - 1) << "the key is held, so the use stage is shown";
   EXPECT_EQ(
@@ -167,7 +167,7 @@ TEST_F(RoomInteraction, ABoughtHintShowsTheFirstOpenStageAndCostsOneCrystal) {
   }
   EXPECT_EQ(playing, 2);
 
-  Tap("/UI/Screens/Game/HintButton/Button");
+  Tap("/UI/Screens/Game/Inventory/HintButton/Button");
   Frames(10);
   EXPECT_EQ(Balance(), before - 1) << "cooling down: nothing charged";
 }

@@ -23,6 +23,7 @@
 #include "core/type_names.h"
 #include "engine/assets.h"
 #include "engine/audio.h"
+#include "engine/call_list.h"
 #include "engine/camera.h"
 #include "engine/event_system.h"
 #include "engine/event_system_settings.h"
@@ -37,6 +38,7 @@
 #include "engine/ui_text.h"
 #include "level_framework/actor.h"
 #include "level_framework/entity.h"
+#include "level_framework/hints.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
 #include "level_framework/view.h"
@@ -724,14 +726,29 @@ constexpr std::string_view kGameCanvas = R"({"objects": [
                   {"type": "CanvasScaler", "uiScaleMode": "ScaleWithScreenSize", "referenceResolution": [720, 1280],
                    "screenMatchMode": "Expand"},
                   {"type": "GraphicRaycaster"}],
-   "children": [{"template": "ui/inventory.json"}]}]})";
+   "children": [{"template": "ui/inventory.json"},
+                {"name": "Hints", "components": [{"type": "HintsController"}]}]}]})";
 
 constexpr std::string_view kBareRoom = R"({"objects": [
   {"name": "Room", "children": [
     {"name": "Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "orthographicSize": 6.4}]}]}]})";
 
+// The game bar carries the hint button, a widget of the interface shell, which this layer's tests
+// do not link: a do-nothing stand-in takes its name, since only the bar's layout is tested here.
+class StandInButton final : public engine::Component {
+ public:
+  engine::CallList events;
+};
+
 class InventoryBarTest : public InventoryTest {
  protected:
+  static void SetUpTestSuite() {
+    InventoryTest::SetUpTestSuite();
+    RegisterHintTypes();  // the button calls the hint service
+    if (!engine::TypeRegistry::FindComponentType("InterfaceButton")) {
+      engine::TypeRegistry::Component<StandInButton>("InterfaceButton").Field("_events", &StandInButton::events);
+    }
+  }
   void SetUp() override {
     InventoryTest::SetUp();
     engine::Assets::SetRoot(NOLVEX_ASSET_DIR);
