@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   engine::Log::SetMinimumEchoLevel(engine::LogLevel::Warning);
   const std::filesystem::path data = std::filesystem::temp_directory_path() / "nolvex_road_bench";
   std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
 
   const auto start = Clock::now();
   engine::Engine engine(engine::EngineOptions{
