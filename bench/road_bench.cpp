@@ -120,6 +120,5 @@ int main(int argc, char** argv) {
     }
   const double peak = PeakResidentMb();
   std::printf("Peak resident memory with the whole list played: %.1f MB (target < 150 MB)\n", peak);
-  std::filesystem::remove_all(data);
   return allMet && startupMs < 300 && peak < 150 ? 0 : 3;
 }
