@@ -577,6 +577,27 @@ std::vector<SceneObject*> SceneData::Build(const Template& data, SceneObject* pa
   return created;
 }
 
+namespace {
+
+void CollectAssetPaths(const ObjectSpec& spec, const ValueType& type, std::vector<std::string>& out) {
+  for (const ComponentSpec& component : spec.components) {
+    for (const FieldSetting& setting : component.fields) {
+      if (!setting.field || setting.field->type != &type || !setting.value.is_string()) continue;
+      const std::string& path = setting.value.get_ref<const std::string&>();
+      if (!path.empty() && std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+    }
+  }
+  for (const ObjectSpec& child : spec.children) CollectAssetPaths(child, type, out);
+}
+
+}  // namespace
+
+std::vector<std::string> SceneData::AssetPaths(const Template& data, const ValueType& type) {
+  std::vector<std::string> out;
+  for (const ObjectSpec& root : data.Data().roots) CollectAssetPaths(root, type, out);
+  return out;
+}
+
 SceneObject* SceneData::Instantiate(const Template& data, SceneObject* parent) {
   if (!parent) parent = Engine::Get().GetScene().Root();
   if (data.RootCount() != 1) {

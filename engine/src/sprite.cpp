@@ -4,11 +4,13 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/assets.h"
 
@@ -276,6 +278,38 @@ Rect Sprite::LocalBounds() const {
 
 Vec2 Sprite::Uv(Vec2 p) const {
   return {(rect_.x + p.x) / image_->width, 1.0f - (rect_.y + p.y) / image_->height};
+}
+
+void PreloadSprites(const std::vector<std::string>& paths) {
+  std::vector<std::string> missing;
+  for (const std::string& path : paths) {
+    if (!Assets::IsLoaded<Sprite>(path)) missing.push_back(path);
+  }
+  if (missing.empty()) return;
+  IMG_Init(IMG_INIT_PNG);  // before the workers, so no decoder is set up twice at once
+  // Files are resolved here, on the caller's thread; the workers only read and decode.
+  std::vector<std::filesystem::path> files;
+  for (const std::string& path : missing) files.push_back(Assets::Resolve(path));
+  std::vector<std::shared_ptr<Sprite>> loaded(missing.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < missing.size(); i = next++) {
+      try {
+        loaded[i] = Sprite::LoadFile(files[i], missing[i]);
+      } catch (...) {
+        // Reported by the real load, with the scene's context.
+      }
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(missing.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::vector<std::thread> workers;
+  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+  work();
+  for (std::thread& worker : workers) worker.join();
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (loaded[i]) Assets::Store<Sprite>(missing[i], loaded[i]);
+  }
 }
 
 void RegisterSpriteLoader() {

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/animator.h"
 #include "engine/engine.h"
+#include "engine/renderers.h"
+#include "engine/sprite.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -309,6 +312,18 @@ TEST_F(SceneDataTest, WakeUpFollowsExecutionOrderWithFieldsBound) {
   engine_.Frame();
   EXPECT_EQ(Events(), (std::vector<std::string>{"early>late", "level>late", "late>level", "start early", "start level",
                                                 "start late"}));
+}
+
+TEST_F(SceneDataTest, AssetPathsListWhatBuildingWillLoadOnceEachInFileOrder) {
+  RegisterRenderTypes();
+  auto t = SceneData::ParseTemplate("scenes/inline.json", R"({ "objects": [
+    { "name": "Room", "components": [ { "type": "SpriteRenderer", "sprite": "sprites/lamp.json" } ],
+      "children": [
+        { "name": "Twin", "components": [ { "type": "SpriteRenderer", "sprite": "sprites/lamp.json" } ] },
+        { "name": "Quad", "components": [ { "type": "SpriteRenderer", "sprite": "sprites/quad.png" } ] },
+        { "name": "Bare", "components": [ { "type": "SpriteRenderer" } ] } ] } ] })");
+  EXPECT_EQ(SceneData::AssetPathsOf<Sprite>(*t), (std::vector<std::string>{"sprites/lamp.json", "sprites/quad.png"}));
+  EXPECT_TRUE(SceneData::AssetPathsOf<AnimatorController>(*t).empty());
 }
 
 TEST_F(SceneDataTest, EnumsByName) {

@@ -167,6 +167,26 @@ TEST(Sprite, AssetLoaderPicksByEndingAndShares) {
   Assets::SetRoot({});
 }
 
+TEST(Sprite, PreloadingDecodesOnWorkersWhatTheLoaderWouldAndLeavesFailuresToIt) {
+  RegisterSpriteLoader();
+  Assets::SetRoot(kSprites);
+  Assets::ClearCache();
+  auto earlier = Assets::Load<Sprite>("quad.png");
+  PreloadSprites({"quad.png", "lamp.json", "quad_left.json", "bad_type.json", "missing_image.json"});
+  EXPECT_EQ(Assets::Load<Sprite>("quad.png"), earlier) << "a loaded sprite is kept";
+  for (const char* path : {"lamp.json", "quad_left.json"}) {
+    EXPECT_TRUE(Assets::IsLoaded<Sprite>(path)) << path;
+  }
+  const auto preloaded = Assets::Load<Sprite>("lamp.json");
+  const auto direct = Sprite::LoadFile(kSprites / "lamp.json", "lamp.json");
+  EXPECT_EQ(preloaded->PixelSize(), direct->PixelSize());
+  EXPECT_EQ(preloaded->GetImage()->pixels, direct->GetImage()->pixels) << "the same picture as a load on this thread";
+  EXPECT_FALSE(Assets::IsLoaded<Sprite>("bad_type.json"));
+  EXPECT_THROW(Assets::Load<Sprite>("bad_type.json"), std::runtime_error) << "its real load reports it";
+  Assets::ClearCache();
+  Assets::SetRoot({});
+}
+
 TEST(Sprite, SettingsAreChecked) {
   auto image = std::make_shared<const Image>(4, 4);
   EXPECT_THROW(Sprite(image, SpriteSettings{.rect = {2, 2, 4, 1}}), std::invalid_argument);

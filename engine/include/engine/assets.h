@@ -49,6 +49,16 @@ class Assets {
   static void SetRoot(std::filesystem::path root);
   static std::filesystem::path Root();
 
+  template <class T>
+  static bool IsLoaded(const std::string& path) {
+    return Cache().count(std::make_pair(std::type_index(typeid(T)), path)) != 0;
+  }
+  // Puts an asset loaded elsewhere (on a worker thread) in the cache; one already there stays.
+  template <class T>
+  static void Store(const std::string& path, std::shared_ptr<T> asset) {
+    Cache().emplace(std::make_pair(std::type_index(typeid(T)), path), std::move(asset));
+  }
+
   // Forgets every loaded asset (tests, and a scene reload).
   static void ClearCache() { Cache().clear(); }
 

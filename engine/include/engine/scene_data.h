@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "engine/scene.h"
+#include "engine/type_registry.h"
 
 namespace engine {
 
@@ -108,6 +109,14 @@ class SceneData {
   // Builds a template of exactly one root under parent (null: the current engine's scene root),
   // keeping its local transform; returns the new root.
   static SceneObject* Instantiate(const Template& data, SceneObject* parent);
+
+  // Every path that a field of the given value type names in the template (includes applied),
+  // once each, in file order: what building it will load.
+  static std::vector<std::string> AssetPaths(const Template& data, const ValueType& type);
+  template <class T>
+  static std::vector<std::string> AssetPathsOf(const Template& data) {
+    return AssetPaths(data, ValueTypeOf<std::shared_ptr<T>>());
+  }
 
   // Forgets every parsed template (tests, and a data reload).
   static void ClearCache();

@@ -122,4 +122,9 @@ class Sprite {
 // more than once.
 void RegisterSpriteLoader();
 
+// Loads the sprites of these asset paths that are not loaded yet, several at once on worker
+// threads, into the asset cache, so that building a level finds its pictures decoded. A sprite
+// that fails here is left for its real load to report.
+void PreloadSprites(const std::vector<std::string>& paths);
+
 }  // namespace engine
