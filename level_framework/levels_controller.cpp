@@ -14,6 +14,7 @@
 #include "engine/resources.h"
 #include "engine/scene.h"
 #include "engine/scene_data.h"
+#include "engine/sprite.h"
 #include "level_framework/level_controller.h"
 
 namespace BriskoGames::NolvexProject {
@@ -146,6 +147,8 @@ engine::Routine LevelsController::LoadRoutine(engine::Handle<LevelsController> s
   LevelsController* controller = self.Get();
   if (!controller) co_return;
   if (!load->Succeeded()) throw std::runtime_error("Level \"" + path + "\" did not load: " + load->Error());
+  // The level's pictures decode on several threads at once rather than one by one as it is built.
+  engine::PreloadSprites(engine::SceneData::AssetPathsOf<engine::Sprite>(*load->GetTemplate()));
   engine::SceneObject* object = engine::SceneData::Instantiate(*load->GetTemplate(), &controller->Container());
   LevelController* level = object->GetComponent<LevelController>();
   if (!level) {
