@@ -312,6 +312,49 @@ void PreloadSprites(const std::vector<std::string>& paths) {
   }
 }
 
+SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
+  for (std::string& path : paths) {
+    if (Assets::IsLoaded<Sprite>(path)) continue;
+    files_.push_back(Assets::Resolve(path));
+    paths_.push_back(std::move(path));
+  }
+  loaded_.resize(paths_.size());
+  if (paths_.empty()) return;
+  IMG_Init(IMG_INIT_PNG);
+  // One thread hands the files to a few helpers: the game's own thread is never held up.
+  worker_ = std::thread([this] {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i = next++; i < paths_.size(); i = next++) {
+        try {
+          loaded_[i] = Sprite::LoadFile(files_[i], paths_[i]);
+        } catch (...) {
+          // Reported by the real load, with the scene's context.
+        }
+      }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(paths_.size(), std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+  });
+}
+
+SpritePrefetch::~SpritePrefetch() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void SpritePrefetch::Commit() {
+  if (worker_.joinable()) worker_.join();
+  if (committed_) return;
+  committed_ = true;
+  for (std::size_t i = 0; i < paths_.size(); ++i) {
+    if (loaded_[i]) Assets::Store<Sprite>(paths_[i], loaded_[i]);
+  }
+}
+
 void RegisterSpriteLoader() {
   Assets::RegisterLoader<Sprite>([](const std::string& path) { return Sprite::LoadFile(Assets::Resolve(path), path); });
 }

@@ -187,6 +187,24 @@ TEST(Sprite, PreloadingDecodesOnWorkersWhatTheLoaderWouldAndLeavesFailuresToIt) 
   Assets::SetRoot({});
 }
 
+TEST(Sprite, APrefetchDecodesAheadAndStoresOnlyWhenCommitted) {
+  RegisterSpriteLoader();
+  Assets::SetRoot(kSprites);
+  Assets::ClearCache();
+  { SpritePrefetch dropped({"lamp.json"}); }
+  EXPECT_FALSE(Assets::IsLoaded<Sprite>("lamp.json")) << "dropped without a commit";
+  SpritePrefetch prefetch({"lamp.json", "quad.png", "bad_type.json"});
+  prefetch.Commit();
+  EXPECT_TRUE(Assets::IsLoaded<Sprite>("lamp.json"));
+  EXPECT_TRUE(Assets::IsLoaded<Sprite>("quad.png"));
+  EXPECT_FALSE(Assets::IsLoaded<Sprite>("bad_type.json"));
+  EXPECT_EQ(Assets::Load<Sprite>("lamp.json")->GetImage()->pixels,
+            Sprite::LoadFile(kSprites / "lamp.json", "lamp.json")->GetImage()->pixels);
+  prefetch.Commit();  // a second commit changes nothing
+  Assets::ClearCache();
+  Assets::SetRoot({});
+}
+
 TEST(Sprite, SettingsAreChecked) {
   auto image = std::make_shared<const Image>(4, 4);
   EXPECT_THROW(Sprite(image, SpriteSettings{.rect = {2, 2, 4, 1}}), std::invalid_argument);

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/math.h"
@@ -126,5 +127,25 @@ void RegisterSpriteLoader();
 // threads, into the asset cache, so that building a level finds its pictures decoded. A sprite
 // that fails here is left for its real load to report.
 void PreloadSprites(const std::vector<std::string>& paths);
+
+// The same ahead of time: the sprites decode on one worker thread while the game goes on, and
+// Commit (on the main thread, any time later) waits for the rest and puts them in the asset cache.
+// A prefetch dropped without Commit finishes its work and throws it away.
+class SpritePrefetch {
+ public:
+  explicit SpritePrefetch(std::vector<std::string> paths);
+  ~SpritePrefetch();
+  SpritePrefetch(const SpritePrefetch&) = delete;
+  SpritePrefetch& operator=(const SpritePrefetch&) = delete;
+
+  void Commit();
+
+ private:
+  std::vector<std::string> paths_;
+  std::vector<std::filesystem::path> files_;
+  std::vector<std::shared_ptr<Sprite>> loaded_;
+  std::thread worker_;
+  bool committed_ = false;
+};
 
 }  // namespace engine
