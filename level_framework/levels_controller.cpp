@@ -59,6 +59,20 @@ void LevelsController::Start() {
   // The registry's start-up set 30; play runs at 60.
   engine::Application::SetTargetFrameRate(60);
   if (!_dataProcessor) _dataProcessor = Context::Resolve<IDataProcessor>();
+  PrefetchLevel(ContinueLevelId());
+}
+
+void LevelsController::PrefetchLevel(int id) {
+  if (!LevelExist(id) || _levels[static_cast<std::size_t>(id)] == _prefetchPath) return;
+  const std::string& path = _levels[static_cast<std::size_t>(id)];
+  try {
+    auto data = engine::SceneData::LoadTemplate(path);
+    _prefetch = std::make_unique<engine::SpritePrefetch>(engine::SceneData::AssetPathsOf<engine::Sprite>(*data));
+    _prefetchPath = path;
+  } catch (const std::exception& e) {
+    // The load itself reports a broken level, with the cover closed and the player waiting.
+    engine::Log::Warning("LevelsController: cannot look ahead into \"" + path + "\": " + e.what());
+  }
 }
 
 IDataProcessor& LevelsController::DataProcessor() {
@@ -147,7 +161,13 @@ engine::Routine LevelsController::LoadRoutine(engine::Handle<LevelsController> s
   LevelsController* controller = self.Get();
   if (!controller) co_return;
   if (!load->Succeeded()) throw std::runtime_error("Level \"" + path + "\" did not load: " + load->Error());
-  // The level's pictures decode on several threads at once rather than one by one as it is built.
+  // Pictures looked ahead at are ready; the rest decode on several threads at once rather than one
+  // by one as the level is built.
+  if (controller->_prefetch && controller->_prefetchPath == path) {
+    controller->_prefetch->Commit();
+    controller->_prefetch.reset();
+    controller->_prefetchPath.clear();
+  }
   engine::PreloadSprites(engine::SceneData::AssetPathsOf<engine::Sprite>(*load->GetTemplate()));
   engine::SceneObject* object = engine::SceneData::Instantiate(*load->GetTemplate(), &controller->Container());
   LevelController* level = object->GetComponent<LevelController>();
@@ -161,6 +181,7 @@ engine::Routine LevelsController::LoadRoutine(engine::Handle<LevelsController> s
                                                                   : engine::Vec3{0, 0, 0});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   engine::Log::Info("Load Level Time(seconds): " + engine::Format("{0}", seconds));
+  controller->PrefetchLevel(controller->NextLevelId());
   co_yield nullptr;
 }
 

@@ -7,6 +7,7 @@
 // Progress is one record per index, "Progress.Level017" = {"id":17,"state":2}; a state only rises.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
+#include "engine/sprite.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -118,6 +120,9 @@ class LevelsController final : public engine::Component, public ILevelsControlle
   const std::string& LevelPath(int id) const;
   static engine::Routine LoadRoutine(engine::Handle<LevelsController> self, std::string path);
   static engine::Routine UnloadRoutine(engine::Handle<LevelsController> self);
+  // Starts decoding the pictures of the level the player will most likely play next, so its load
+  // finds them ready.
+  void PrefetchLevel(int id);
 
   static engine::Handle<LevelsController> _default;
 
@@ -126,6 +131,8 @@ class LevelsController final : public engine::Component, public ILevelsControlle
   int32_t _levelId = 0;
   engine::Handle<engine::SceneObject> _levelsContainer;  // the controller's own object when unset
   std::vector<std::string> _levels;
+  std::unique_ptr<engine::SpritePrefetch> _prefetch;
+  std::string _prefetchPath;
 };
 
 // Makes the level list, the level start, the portal and the level enums known to scene data.
