@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/game_app.h"
@@ -93,6 +94,9 @@ int main(int argc, char** argv) {
   // finds them cached, as a replay does.
   for (int pass = 0; pass < 2; ++pass)
     for (int id = 0; id < levels->TotalLevelsCount(); ++id) {
+      // In the game a load starts once the transition cover has closed, 0.5 s after the player's
+      // tap; the level list looks ahead at the next level's pictures meanwhile.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
       const auto t0 = Clock::now();
       bool loaded = false;
       TaskPtr load = levels->LoadLevel(id);
