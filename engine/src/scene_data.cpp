@@ -579,22 +579,30 @@ std::vector<SceneObject*> SceneData::Build(const Template& data, SceneObject* pa
 
 namespace {
 
-void CollectAssetPaths(const ObjectSpec& spec, const ValueType& type, std::vector<std::string>& out) {
+void CollectAssetPaths(const ObjectSpec& spec, const ValueType& type, const ValueType& list,
+                       std::vector<std::string>& out) {
+  auto add = [&out](const json& value) {
+    if (!value.is_string()) return;
+    const std::string& path = value.get_ref<const std::string&>();
+    if (!path.empty() && std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+  };
   for (const ComponentSpec& component : spec.components) {
     for (const FieldSetting& setting : component.fields) {
-      if (!setting.field || setting.field->type != &type || !setting.value.is_string()) continue;
-      const std::string& path = setting.value.get_ref<const std::string&>();
-      if (!path.empty() && std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+      if (!setting.field) continue;
+      if (setting.field->type == &type) add(setting.value);
+      if (setting.field->type == &list && setting.value.is_array()) {
+        for (const json& item : setting.value) add(item);
+      }
     }
   }
-  for (const ObjectSpec& child : spec.children) CollectAssetPaths(child, type, out);
+  for (const ObjectSpec& child : spec.children) CollectAssetPaths(child, type, list, out);
 }
 
 }  // namespace
 
-std::vector<std::string> SceneData::AssetPaths(const Template& data, const ValueType& type) {
+std::vector<std::string> SceneData::AssetPaths(const Template& data, const ValueType& type, const ValueType& list) {
   std::vector<std::string> out;
-  for (const ObjectSpec& root : data.Data().roots) CollectAssetPaths(root, type, out);
+  for (const ObjectSpec& root : data.Data().roots) CollectAssetPaths(root, type, list, out);
   return out;
 }
 

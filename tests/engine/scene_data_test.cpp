@@ -314,15 +314,24 @@ TEST_F(SceneDataTest, WakeUpFollowsExecutionOrderWithFieldsBound) {
                                                 "start late"}));
 }
 
+class FramesProbe : public Component {
+ public:
+  std::vector<std::shared_ptr<Sprite>> frames;
+};
+
 TEST_F(SceneDataTest, AssetPathsListWhatBuildingWillLoadOnceEachInFileOrder) {
   RegisterRenderTypes();
+  TypeRegistry::Component<FramesProbe>("FramesProbe").Field("frames", &FramesProbe::frames);
   auto t = SceneData::ParseTemplate("scenes/inline.json", R"({ "objects": [
     { "name": "Room", "components": [ { "type": "SpriteRenderer", "sprite": "sprites/lamp.json" } ],
       "children": [
         { "name": "Twin", "components": [ { "type": "SpriteRenderer", "sprite": "sprites/lamp.json" } ] },
         { "name": "Quad", "components": [ { "type": "SpriteRenderer", "sprite": "sprites/quad.png" } ] },
-        { "name": "Bare", "components": [ { "type": "SpriteRenderer" } ] } ] } ] })");
-  EXPECT_EQ(SceneData::AssetPathsOf<Sprite>(*t), (std::vector<std::string>{"sprites/lamp.json", "sprites/quad.png"}));
+        { "name": "Bare", "components": [ { "type": "SpriteRenderer" } ] },
+        { "name": "Lock", "components": [ { "type": "FramesProbe",
+            "frames": [ "sprites/quad.png", "sprites/quad_left.json" ] } ] } ] } ] })");
+  EXPECT_EQ(SceneData::AssetPathsOf<Sprite>(*t),
+            (std::vector<std::string>{"sprites/lamp.json", "sprites/quad.png", "sprites/quad_left.json"}));
   EXPECT_TRUE(SceneData::AssetPathsOf<AnimatorController>(*t).empty());
 }
 

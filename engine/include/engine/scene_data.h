@@ -110,12 +110,12 @@ class SceneData {
   // keeping its local transform; returns the new root.
   static SceneObject* Instantiate(const Template& data, SceneObject* parent);
 
-  // Every path that a field of the given value type names in the template (includes applied),
-  // once each, in file order: what building it will load.
-  static std::vector<std::string> AssetPaths(const Template& data, const ValueType& type);
+  // Every path that a field of the given value type (or a list of them) names in the template
+  // (includes applied), once each, in file order: what building it will load.
+  static std::vector<std::string> AssetPaths(const Template& data, const ValueType& type, const ValueType& list);
   template <class T>
   static std::vector<std::string> AssetPathsOf(const Template& data) {
-    return AssetPaths(data, ValueTypeOf<std::shared_ptr<T>>());
+    return AssetPaths(data, ValueTypeOf<std::shared_ptr<T>>(), ValueTypeOf<std::vector<std::shared_ptr<T>>>());
   }
 
   // Forgets every parsed template (tests, and a data reload).
