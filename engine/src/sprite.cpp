@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -223,12 +224,18 @@ Image Image::LoadPng(const std::filesystem::path& file) {
 }
 
 void Image::SavePng(const std::filesystem::path& file) const {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels.data()), width, height, 32,
-                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) throw std::runtime_error(file.string() + ": cannot make an image: " + SDL_GetError());
-  int rc = IMG_SavePNG(surface, file.string().c_str());
-  SDL_FreeSurface(surface);
-  if (rc != 0) throw std::runtime_error(file.string() + ": cannot write the image: " + IMG_GetError());
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = PNG_FORMAT_RGBA;
+  // Speed over size: screenshots are written while a session or a benchmark waits for them.
+  png.flags = PNG_IMAGE_FLAG_FAST;
+  if (!png_image_write_to_file(&png, file.string().c_str(), 0, pixels.data(), width * 4, nullptr)) {
+    std::string reason = png.message;
+    png_image_free(&png);
+    throw std::runtime_error(file.string() + ": cannot write the image: " + reason);
+  }
 }
 
 Sprite::Sprite(std::shared_ptr<const Image> image, const SpriteSettings& settings, std::string name)
@@ -325,7 +332,7 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
   worker_ = std::thread([this] {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-      for (std::size_t i = next++; i < paths_.size(); i = next++) {
+      for (std::size_t i = next++; i < paths_.size() && !cancelled_; i = next++) {
         try {
           loaded_[i] = Sprite::LoadFile(files_[i], paths_[i]);
         } catch (...) {
@@ -343,6 +350,7 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
 }
 
 SpritePrefetch::~SpritePrefetch() {
+  cancelled_ = true;
   if (worker_.joinable()) worker_.join();
 }
 
