@@ -20,6 +20,7 @@
 //             "points": [[x, y], ...]   polygon, at least three
 //             "fill": "#rrggbb" | "#rrggbbaa" | [r, g, b, a]   default white
 //             "outline": colour, "outlineWidth": pixels       the band inside the edge}
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -130,7 +131,7 @@ void PreloadSprites(const std::vector<std::string>& paths);
 
 // The same ahead of time: the sprites decode on one worker thread while the game goes on, and
 // Commit (on the main thread, any time later) waits for the rest and puts them in the asset cache.
-// A prefetch dropped without Commit finishes its work and throws it away.
+// A prefetch dropped without Commit stops after the files in hand and throws its work away.
 class SpritePrefetch {
  public:
   explicit SpritePrefetch(std::vector<std::string> paths);
@@ -145,6 +146,7 @@ class SpritePrefetch {
   std::vector<std::filesystem::path> files_;
   std::vector<std::shared_ptr<Sprite>> loaded_;
   std::thread worker_;
+  std::atomic<bool> cancelled_{false};
   bool committed_ = false;
 };
 
