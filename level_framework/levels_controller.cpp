@@ -59,7 +59,13 @@ void LevelsController::Start() {
   // The registry's start-up set 30; play runs at 60.
   engine::Application::SetTargetFrameRate(60);
   if (!_dataProcessor) _dataProcessor = Context::Resolve<IDataProcessor>();
-  PrefetchLevel(ContinueLevelId());
+  // Once the menu is up, not before: the first frame is not kept waiting for it.
+  AsyncTask::Create(LookAheadRoutine(engine::Handle<LevelsController>(this)))->Execute(TaskContext::Global);
+}
+
+engine::Routine LevelsController::LookAheadRoutine(engine::Handle<LevelsController> self) {
+  co_yield nullptr;
+  if (LevelsController* controller = self.Get()) controller->PrefetchLevel(controller->ContinueLevelId());
 }
 
 void LevelsController::PrefetchLevel(int id) {

@@ -123,6 +123,7 @@ class LevelsController final : public engine::Component, public ILevelsControlle
   // Starts decoding the pictures of the level the player will most likely play next, so its load
   // finds them ready.
   void PrefetchLevel(int id);
+  static engine::Routine LookAheadRoutine(engine::Handle<LevelsController> self);
 
   static engine::Handle<LevelsController> _default;
 
