@@ -94,9 +94,12 @@ int main(int argc, char** argv) {
   // finds them cached, as a replay does.
   for (int pass = 0; pass < 2; ++pass)
     for (int id = 0; id < levels->TotalLevelsCount(); ++id) {
-      // In the game a load starts once the transition cover has closed, 0.5 s after the player's
-      // tap; the level list looks ahead at the next level's pictures meanwhile.
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      // In the game a load starts once the transition cover has closed, 0.5 s of frames after the
+      // player's tap; the level list looks ahead at the next level's pictures meanwhile.
+      for (const auto wait = Clock::now(); Ms(wait, Clock::now()) < 500;) {
+        engine.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+      }
       const auto t0 = Clock::now();
       bool loaded = false;
       TaskPtr load = levels->LoadLevel(id);
