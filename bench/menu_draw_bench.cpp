@@ -12,18 +12,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/game_app.h"
-#include "engine/ads_sdk.h"
-#include "engine/animator.h"
 #include "engine/assets.h"
-#include "engine/audio.h"
 #include "engine/engine.h"
-#include "engine/event_system.h"
-#include "engine/physics.h"
 #include "engine/renderer.h"
 #include "engine/scene_data.h"
-#include "engine/ui.h"
 #include "engine/window.h"
+#include "game_rig.h"
 #include "stats.h"
 #include "ui/dialogs_controller.h"
 
@@ -50,19 +44,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nolvex_menu_draw_bench: no display (run it under xvfb-run)\n");
     return 1;
   }
-  engine::Engine engine(engine::EngineOptions{.fixedDeltaTime = 1.0f / 60,
-                                              .dataDir = std::filesystem::temp_directory_path() / "nolvex_menu_bench",
-                                              .assetDir = NOLVEX_ASSET_DIR});
-  engine::AdsSdk ads(engine);
-  engine::AudioSystem audio(engine);
-  engine::PhysicsWorld2D physics(engine);
-  engine::Animators::Install(engine);
-  engine::EventSystem events(engine);
-  engine::UiSystem ui(engine);
-  RegisterGameTypes();
-  engine::SceneData::LoadScene(engine.GetScene(), "scenes/main.json");
+  bench::GameRig game(engine::EngineOptions{.fixedDeltaTime = 1.0f / 60,
+                                            .dataDir = std::filesystem::temp_directory_path() / "nolvex_menu_bench",
+                                            .assetDir = NOLVEX_ASSET_DIR});
+  engine::Engine& engine = game.engine;
   engine::Window window(engine);
-  ui.Attach(window.GetRenderer());
+  game.ui.Attach(window.GetRenderer());
   engine::Renderer& renderer = window.GetRenderer();
   renderer.SetVSync(false);
 

@@ -14,20 +14,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/game_app.h"
 #include "core/context.h"
 #include "core/levels.h"
-#include "engine/ads_sdk.h"
-#include "engine/animator.h"
-#include "engine/audio.h"
 #include "engine/engine.h"
-#include "engine/event_system.h"
 #include "engine/log.h"
-#include "engine/physics.h"
 #include "engine/renderer.h"
 #include "engine/scene.h"
 #include "engine/scene_data.h"
-#include "engine/ui.h"
+#include "game_rig.h"
 #include "stats.h"
 #include "ui/screens_controller.h"
 
@@ -60,18 +54,11 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(data);
 
   const auto start = Clock::now();
-  engine::Engine engine(engine::EngineOptions{
+  bench::GameRig game(engine::EngineOptions{
       .headless = true, .fixedDeltaTime = 1.0f / 60, .dataDir = data, .assetDir = NOLVEX_ASSET_DIR});
-  engine::AdsSdk ads(engine);
-  engine::AudioSystem audio(engine);
-  engine::PhysicsWorld2D physics(engine);
-  engine::Animators::Install(engine);
-  engine::EventSystem events(engine);
-  engine::UiSystem ui(engine);
-  RegisterGameTypes();
-  engine::SceneData::LoadScene(engine.GetScene(), "scenes/main.json");
+  engine::Engine& engine = game.engine;
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::CreateHeadless(540, 960);
-  ui.Attach(*renderer);
+  game.ui.Attach(*renderer);
   auto* screens = engine.GetScene().FindObjectOfType<ScreensController>();
   int startupFrames = 0;
   while (screens && screens->CurrentScreenName() != "Menu" && startupFrames < 600) {

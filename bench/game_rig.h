@@ -1,0 +1,31 @@
+#pragma once
+// The game's run-time pieces around an engine, set up as the executable does, for benchmarks
+// that drive the real main scene in their own process.
+#include "app/game_app.h"
+#include "engine/ads_sdk.h"
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/engine.h"
+#include "engine/event_system.h"
+#include "engine/physics.h"
+#include "engine/scene_data.h"
+#include "engine/ui.h"
+
+namespace bench {
+
+struct GameRig {
+  explicit GameRig(const engine::EngineOptions& options) : engine(options) {
+    engine::Animators::Install(engine);
+    BriskoGames::NolvexProject::RegisterGameTypes();
+    engine::SceneData::LoadScene(engine.GetScene(), "scenes/main.json");
+  }
+
+  engine::Engine engine;
+  engine::AdsSdk ads{engine};
+  engine::AudioSystem audio{engine};
+  engine::PhysicsWorld2D physics{engine};
+  engine::EventSystem events{engine};
+  engine::UiSystem ui{engine};
+};
+
+}  // namespace bench
