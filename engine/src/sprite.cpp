@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_thread.h>
 #include <png.h>
 
 #include <algorithm>
@@ -287,6 +288,19 @@ Vec2 Sprite::Uv(Vec2 p) const {
   return {(rect_.x + p.x) / image_->width, 1.0f - (rect_.y + p.y) / image_->height};
 }
 
+namespace {
+
+// A thread of ours that decodes images: SDL keeps a per-thread error text, freed only on request.
+template <class Work>
+auto OnWorkerThread(Work& work) {
+  return [&work] {
+    work();
+    SDL_TLSCleanup();
+  };
+}
+
+}  // namespace
+
 void PreloadSprites(const std::vector<std::string>& paths) {
   std::vector<std::string> missing;
   for (const std::string& path : paths) {
@@ -311,7 +325,7 @@ void PreloadSprites(const std::vector<std::string>& paths) {
   const std::size_t threads =
       std::min<std::size_t>(missing.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(OnWorkerThread(work));
   work();
   for (std::thread& worker : workers) worker.join();
   for (std::size_t i = 0; i < missing.size(); ++i) {
@@ -343,9 +357,10 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
     const std::size_t threads =
         std::min<std::size_t>(paths_.size(), std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(OnWorkerThread(work));
     work();
     for (std::thread& helper : helpers) helper.join();
+    SDL_TLSCleanup();
   });
 }
 
