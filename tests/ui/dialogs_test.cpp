@@ -48,6 +48,7 @@
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
 #include "level_framework/view.h"
+#include "registered_types.h"
 #include "scene_lookup.h"
 #include "service_fakes.h"
 #include "temp_dir.h"
@@ -243,12 +244,7 @@ class DialogsTest : public ::testing::Test {
 // ---- registration ----
 
 TEST_F(DialogsTest, EveryDialogTypeIsKnownWithItsFieldsAndHandlers) {
-  struct Case {
-    const char* type;
-    std::vector<const char*> fields;
-    std::vector<const char*> operations;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Testing::RegisteredType> cases = {
       {"HintDialogController", {}, {"OnClose", "OnShow"}},
       {"StoreDialogController", {"_videoOffer", "_fewRewardLabel"}, {"OnClose", "PurchaseCrystalsFew"}},
       {"SettingsDialogController", {}, {"OnClose", "OnSwitchLanguage", "OnReadPrivacyPolicy"}},
@@ -262,25 +258,8 @@ TEST_F(DialogsTest, EveryDialogTypeIsKnownWithItsFieldsAndHandlers) {
       {"RateDialogController", {"_tabRate", "_tabThanks", "_tabEmail"}, {"Rate", "RateOnMarket", "Email", "Later"}},
       {"UIMarketLink", {"bundleId", "utmSource"}, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
-    auto type = engine::TypeRegistry::FindComponentType(c.type);
-    ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->Fields().size(), c.fields.size());
-    for (const char* field : c.fields) EXPECT_NE(type->FindField(field), nullptr) << field;
-    EXPECT_EQ(type->Methods().size(), c.operations.size());
-    for (const char* operation : c.operations) {
-      auto method = type->FindMethod(operation);
-      ASSERT_NE(method, nullptr) << operation;
-      // Only the star buttons pass an argument: their number of stars.
-      const bool takesStars = std::string(operation) == "Rate";
-      if (takesStars) {
-        EXPECT_EQ(method->arg, &engine::ValueTypeOf<int>());
-      } else {
-        EXPECT_EQ(method->arg, nullptr) << operation;
-      }
-    }
-  }
+  // Only the star buttons pass an argument: their number of stars.
+  for (const auto& c : cases) Testing::ExpectRegistered(c, {{"Rate", &engine::ValueTypeOf<int>()}});
 }
 
 // ---- the hint dialog ----

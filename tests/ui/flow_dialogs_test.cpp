@@ -50,6 +50,7 @@
 #include "level_framework/levels_controller.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/view.h"
+#include "registered_types.h"
 #include "scene_lookup.h"
 #include "service_fakes.h"
 #include "ui/dialogs_controller.h"
@@ -282,12 +283,7 @@ class FlowDialogsTest : public ::testing::Test {
 // ---- registration ----
 
 TEST_F(FlowDialogsTest, TheFlowDialogsAreKnownWithTheirFieldsAndHandlers) {
-  struct Case {
-    const char* type;
-    std::vector<const char*> fields;
-    std::vector<const char*> operations;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Testing::RegisteredType> cases = {
       {"PauseDialogController", {}, {"OnClose", "OnRestart", "OnSkip", "OnMenu"}},
       {"SkipLevelDialogController", {}, {"OnClose", "OnSkip"}},
       {"LevelCompleteDialogController",
@@ -295,19 +291,7 @@ TEST_F(FlowDialogsTest, TheFlowDialogsAreKnownWithTheirFieldsAndHandlers) {
        {"OnClose", "OnContinue"}},
       {"LastLevelDialogController", {}, {"OnClose"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
-    auto type = engine::TypeRegistry::FindComponentType(c.type);
-    ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->Fields().size(), c.fields.size());
-    for (const char* field : c.fields) EXPECT_NE(type->FindField(field), nullptr) << field;
-    EXPECT_EQ(type->Methods().size(), c.operations.size());
-    for (const char* operation : c.operations) {
-      auto method = type->FindMethod(operation);
-      ASSERT_NE(method, nullptr) << operation;
-      EXPECT_EQ(method->arg, nullptr) << operation;
-    }
-  }
+  for (const auto& c : cases) Testing::ExpectRegistered(c);
 }
 
 // ---- every button: its own dialog closes first ----

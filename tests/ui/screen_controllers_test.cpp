@@ -38,6 +38,7 @@
 #include "engine/ui_text.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/view.h"
+#include "registered_types.h"
 #include "scene_lookup.h"
 #include "service_fakes.h"
 #include "ui/shell_types.h"
@@ -204,30 +205,13 @@ class ScreenControllersTest : public ::testing::Test {
 // ---- registration ----
 
 TEST_F(ScreenControllersTest, TheScreenControllersAreKnownWithTheirFieldsAndHandlers) {
-  struct Case {
-    const char* type;
-    std::vector<const char*> fields;
-    std::vector<const char*> operations;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<Testing::RegisteredType> cases = {
       {"MenuScreenController",
        {"_progressTextMesh", "_nextLevelTextMesh"},
        {"OnContinue", "OnLevels", "OnSettings", "OnQuit"}},
       {"GameScreenController", {"_diaryHasUnreadMarkActor"}, {"OnPause", "OnDiary"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
-    auto type = engine::TypeRegistry::FindComponentType(c.type);
-    ASSERT_NE(type, nullptr);
-    EXPECT_EQ(type->Fields().size(), c.fields.size());
-    for (const char* field : c.fields) EXPECT_NE(type->FindField(field), nullptr) << field;
-    EXPECT_EQ(type->Methods().size(), c.operations.size());
-    for (const char* operation : c.operations) {
-      auto method = type->FindMethod(operation);
-      ASSERT_NE(method, nullptr) << operation;
-      EXPECT_EQ(method->arg, nullptr) << operation;
-    }
-  }
+  for (const auto& c : cases) Testing::ExpectRegistered(c);
 }
 
 // ---- the menu's texts ----
