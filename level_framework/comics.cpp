@@ -18,6 +18,7 @@
 #include "engine/object.h"
 #include "engine/time.h"
 #include "engine/tween.h"
+#include "level_framework/return_to_menu.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -160,30 +161,10 @@ void ComicsController::Finish() {
     Context::Resolve(_levelsHelper).PlayLevel(_nextLevelId, false);
     return;
   }
-  ReturnToMenu();
-}
-
-void ComicsController::ReturnToMenu() {
   // Every service is looked up before anything starts, so a missing one stops the return whole.
-  IAdsController* ads = &Context::Resolve(_adsController);
-  IGatesController* gates = &Context::Resolve(_gatesController);
-  ICharactersController* characters = &Context::Resolve(_charactersController);
-  ITasksController* tasks = &Context::Resolve(_tasksController);
-  ILevelsController* levels = &Context::Resolve(_levelsController);
-  IScreensController* screens = &Context::Resolve(_screensController);
-  ads->HideBanner();
-  gates->Close()->OnComplete([=] {
-    characters->Reset();
-    tasks->KillTasksByContext(TaskContext::Level);
-    levels->UnloadLevel();
-    screens->Switch("Menu");
-    gates->Open()->SetDelay(0.5f)->OnComplete([ads, gates] {
-      ads->ShowBanner();
-      gates->Unlock();
-    });
-    // The comic is still loaded here, so the event names it.
-    engine::Analytics::LevelQuit(levels->CurrentLevelId());
-  });
+  NolvexProject::ReturnToMenu({&Context::Resolve(_adsController), &Context::Resolve(_gatesController),
+                               &Context::Resolve(_charactersController), &Context::Resolve(_tasksController),
+                               &Context::Resolve(_levelsController), &Context::Resolve(_screensController)});
 }
 
 // ---- Comics001Controller ----

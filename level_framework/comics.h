@@ -91,7 +91,6 @@ class ComicsController final : public LevelController {
  private:
   void Step();
   void Finish();
-  void ReturnToMenu();
   void PlayFrameSounds();
 
   std::vector<engine::Handle<ComicsScene>> _scenes;

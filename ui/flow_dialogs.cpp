@@ -22,6 +22,7 @@
 #include "engine/tween.h"
 #include "engine/ui_rect_transform.h"
 #include "level_framework/analytics_events.h"
+#include "level_framework/return_to_menu.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -30,7 +31,6 @@ constexpr const char* kPauseDialog = "Pause";
 constexpr const char* kSkipDialog = "Skip";
 constexpr const char* kLevelCompleteDialog = "LevelComplete";
 constexpr const char* kLastLevelDialog = "LastLevel";
-constexpr const char* kMenuScreen = "Menu";
 
 // The confetti's box keeps this far (in canvas units) inside the dialog's edges; the box shape is
 // one unit a side at scale 1, and the system's object is scaled up a hundredfold.
@@ -128,25 +128,14 @@ void PauseDialogController::SkipLevel() {
 }
 
 void PauseDialogController::ReturnToMenu() {
-  Context::Resolve(_adsController).HideBanner();
-  AfterClose(Context::Resolve(_gatesController).Close(), this,
-             [](PauseDialogController& pause) { pause.ChangeToMenu(); });
-}
-
-void PauseDialogController::ChangeToMenu() {
-  Context::Resolve(_charactersController).Reset();
-  Context::Resolve(_tasksController).KillTasksByContext(TaskContext::Level);
-  ILevelsController& levels = Context::Resolve(_levelsController);
-  levels.UnloadLevel();
-  Context::Resolve(_screensController).Switch(kMenuScreen);
-  TaskPtr open = Context::Resolve(_gatesController).Open();
-  open->SetDelay(kMenuRevealDelay);
-  AfterClose(open, this, [](PauseDialogController& pause) {
-    Context::Resolve(pause._adsController).ShowBanner();
-    Context::Resolve(pause._gatesController).Unlock();
-  });
-  engine::Analytics::LevelQuit(levels.CurrentLevelId());
-  if (AnalyticsEventsController* analytics = AnalyticsEventsController::Default()) analytics->HandleLevelFailed();
+  // Every service is looked up before anything starts, so a missing one stops the return whole.
+  NolvexProject::ReturnToMenu({&Context::Resolve(_adsController), &Context::Resolve(_gatesController),
+                               &Context::Resolve(_charactersController), &Context::Resolve(_tasksController),
+                               &Context::Resolve(_levelsController), &Context::Resolve(_screensController)},
+                              [](ILevelsController&) {
+                                if (AnalyticsEventsController* analytics = AnalyticsEventsController::Default())
+                                  analytics->HandleLevelFailed();
+                              });
 }
 
 // ---- SkipLevelDialogController ----

@@ -40,7 +40,6 @@ class PauseDialogController final : public engine::Component {
  private:
   void SkipLevel();
   void ReturnToMenu();
-  void ChangeToMenu();
 
   ILevelsHelper* _levelsHelper = nullptr;
   IDialogsController* _dialogsController = nullptr;
