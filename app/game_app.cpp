@@ -31,6 +31,7 @@
 #include "level_framework/drag_path_handler.h"
 #include "level_framework/hints.h"
 #include "level_framework/inventory.h"
+#include "level_framework/jap_puzzle.h"
 #include "level_framework/levels_controller.h"
 #include "level_framework/popups_controller.h"
 #include "level_framework/scene_camera_controller.h"
@@ -79,6 +80,7 @@ void RegisterGameTypes() {
   RegisterPathDragTypes();
   RegisterViewTypes();
   RegisterPopupTypes();
+  RegisterJapPuzzleTypes();
   RegisterHintTypes();
   RegisterInventoryTypes();
   RegisterLevelTypes();
