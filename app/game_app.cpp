@@ -32,8 +32,11 @@
 #include "level_framework/hints.h"
 #include "level_framework/inventory.h"
 #include "level_framework/jap_puzzle.h"
+#include "level_framework/keyboard.h"
 #include "level_framework/levels_controller.h"
+#include "level_framework/maze_puzzle.h"
 #include "level_framework/popups_controller.h"
+#include "level_framework/power_puzzle.h"
 #include "level_framework/scene_camera_controller.h"
 #include "level_framework/touch_handlers.h"
 #include "level_framework/tutorial.h"
@@ -81,6 +84,9 @@ void RegisterGameTypes() {
   RegisterViewTypes();
   RegisterPopupTypes();
   RegisterJapPuzzleTypes();
+  RegisterKeyboardTypes();
+  RegisterMazePuzzleTypes();
+  RegisterPowerPuzzleTypes();
   RegisterHintTypes();
   RegisterInventoryTypes();
   RegisterLevelTypes();
