@@ -88,11 +88,14 @@ engine::Routine FadeRoutine(engine::Handle<Renderer> target, float alpha, float 
   if (!renderer->Enabled()) renderer->SetEnabled(true);
   co_yield nullptr;
   if (!(renderer = target.Get())) co_return;
+  // The newest fade wins: one still running would fight it for the alpha.
+  engine::Tweens::Kill(renderer);
   // The tween layer's default ease: fades are meant to look alike everywhere.
   engine::Tween fade = StartFade(renderer, alpha, duration);
   while (fade.IsPlaying()) co_yield nullptr;
   if (!(renderer = target.Get())) co_return;
-  if (alpha <= 0) renderer->SetEnabled(false);
+  // A fade out overtaken by a fade in leaves the renderer on.
+  if (alpha <= 0 && renderer->GetColor().a <= 0 && !engine::Tweens::IsTweening(renderer)) renderer->SetEnabled(false);
 }
 
 template <class Renderer>

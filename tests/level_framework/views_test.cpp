@@ -182,6 +182,23 @@ TEST_F(ViewsTest, AFadeBackFromZeroEnablesTheRendererFirstThenFadesFromZero) {
   EXPECT_TRUE(renderer->Enabled());
 }
 
+// A dialog's backdrop fades out as the next dialog's fades it in again: the newer fade wins.
+TEST_F(ViewsTest, AFadeOutOvertakenByAFadeInLeavesTheRendererEnabled) {
+  ViewScene s;
+  auto* view = s.Get<SpriteView>("Faded");
+  engine::SpriteRenderer* renderer = view->Renderer();
+  bool hidden = false, shown = false;
+  view->Hide()->OnComplete([&hidden] { hidden = true; })->Execute();
+  s.Frames(6);
+  ASSERT_GT(AlphaOf(renderer), 0);
+  view->Show()->OnComplete([&shown] { shown = true; })->Execute();
+  for (int i = 0; i < 100 && !(hidden && shown); ++i) s.Frames(1);
+  ASSERT_TRUE(shown);
+  s.Frames(30);
+  EXPECT_TRUE(renderer->Enabled()) << "the fade out ended early and must not switch the renderer off";
+  EXPECT_FLOAT_EQ(AlphaOf(renderer), 1);
+}
+
 TEST_F(ViewsTest, AFadeToAPartialAlphaKeepsTheRendererEnabled) {
   ViewScene s;
   auto* view = s.Get<SpriteView>("Half");
