@@ -42,6 +42,7 @@
 #include "level_framework/tutorial.h"
 #include "level_framework/view.h"
 #include "ui/dialogs_controller.h"
+#include "ui/daily_bonus_dialog.h"
 #include "ui/diary.h"
 #include "ui/fallback_input_module.h"
 #include "ui/hint_dialogs.h"
@@ -103,6 +104,7 @@ void RegisterGameTypes() {
   RegisterGatesTypes();
   RegisterDialogTypes();
   RegisterFlowTypes();
+  RegisterReminderTypes();
 }
 
 int RunGame(const Options& options) {

@@ -1,4 +1,5 @@
 #include "engine/type_registry.h"
+#include "ui/daily_bonus_dialog.h"
 #include "ui/flow_dialogs.h"
 #include "ui/screen_controllers.h"
 
@@ -9,6 +10,7 @@ void RegisterFlowTypes() {
   TypeRegistry::Component<MenuScreenController>("MenuScreenController")
       .Field("_progressTextMesh", &MenuScreenController::_progressTextMesh)
       .Field("_nextLevelTextMesh", &MenuScreenController::_nextLevelTextMesh)
+      .Field("_dailyBonusController", &MenuScreenController::_dailyBonusController)
       .Method("OnContinue", &MenuScreenController::OnContinue)
       .Method("OnLevels", &MenuScreenController::OnLevels)
       .Method("OnSettings", &MenuScreenController::OnSettings)

@@ -11,6 +11,8 @@
 #include "core/tasks.h"
 #include "core/translations.h"
 #include "engine/activity.h"
+#include "engine/log.h"
+#include "ui/daily_bonus_dialog.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -44,6 +46,7 @@ void MenuScreenController::Start() {
   _preferencesController = Context::Resolve<IPreferencesController>();
   AsyncTask::Create(CheckPrivacyPolicyInstructions(engine::Handle<MenuScreenController>(this)))
       ->Execute(TaskContext::Global);
+  AsyncTask::Create(DailyBonusInstructions(engine::Handle<MenuScreenController>(this)))->Execute(TaskContext::Global);
 }
 
 engine::Routine MenuScreenController::CheckPrivacyPolicyInstructions(engine::Handle<MenuScreenController> self) {
@@ -53,6 +56,17 @@ engine::Routine MenuScreenController::CheckPrivacyPolicyInstructions(engine::Han
   if (!menu) co_return;
   if (Context::Resolve(menu->_preferencesController).ConfirmedPrivacyVersion() < Context::PrivacyPolicyVersion()) {
     Context::Resolve(menu->_dialogsController).ShowDialog(kPrivacyPolicyDialog, false);
+  }
+}
+
+engine::Routine MenuScreenController::DailyBonusInstructions(engine::Handle<MenuScreenController> self) {
+  co_yield nullptr;
+  MenuScreenController* menu = self.Get();
+  if (!menu) co_return;
+  if (DailyBonusController* bonus = menu->_dailyBonusController.Get()) {
+    bonus->Initialize();
+  } else {
+    engine::Log::Warning("MenuScreenController: no daily bonus to offer");
   }
 }
 

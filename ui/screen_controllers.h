@@ -12,6 +12,7 @@
 
 namespace BriskoGames::NolvexProject {
 
+class DailyBonusController;
 class IAudioController;
 class IDialogsController;
 class IEventsController;
@@ -26,7 +27,8 @@ class MenuScreenController final : public engine::Component {
  public:
   void OnEnable() override;
   void OnDisable() override;
-  // Asks for the privacy policy one scheduler step later, when its version has risen.
+  // One scheduler step later, in one pass: asks for the privacy policy when its version has
+  // risen, then offers the daily bonus, which so waits behind the privacy dialog.
   void Start() override;
 
   // The continue text (the intro comic while no room is open, else the room to continue) and
@@ -43,6 +45,7 @@ class MenuScreenController final : public engine::Component {
   friend void RegisterFlowTypes();
 
   static engine::Routine CheckPrivacyPolicyInstructions(engine::Handle<MenuScreenController> self);
+  static engine::Routine DailyBonusInstructions(engine::Handle<MenuScreenController> self);
 
   IPreferencesController* _preferencesController = nullptr;
   IAudioController* _audioController = nullptr;
@@ -52,6 +55,7 @@ class MenuScreenController final : public engine::Component {
   ITranslationsController* _translationsController = nullptr;
   engine::Handle<engine::UiText> _progressTextMesh;
   engine::Handle<engine::UiText> _nextLevelTextMesh;
+  engine::Handle<DailyBonusController> _dailyBonusController;
 };
 
 // On the "Game" screen. The unread mark follows the diary only while the screen is shown.

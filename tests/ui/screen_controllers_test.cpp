@@ -207,7 +207,7 @@ class ScreenControllersTest : public ::testing::Test {
 TEST_F(ScreenControllersTest, TheScreenControllersAreKnownWithTheirFieldsAndHandlers) {
   const std::vector<Testing::RegisteredType> cases = {
       {"MenuScreenController",
-       {"_progressTextMesh", "_nextLevelTextMesh"},
+       {"_progressTextMesh", "_nextLevelTextMesh", "_dailyBonusController"},
        {"OnContinue", "OnLevels", "OnSettings", "OnQuit"}},
       {"GameScreenController", {"_diaryHasUnreadMarkActor"}, {"OnPause", "OnDiary"}},
   };
