@@ -54,7 +54,7 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 }
 
 float RubberDelta(float over, float viewSize) {
-  if (viewSize == 0) return 0;
+  if (viewSize <= 0) return 0;  // a collapsed view has nothing to stretch
   float sign = over > 0 ? 1.0f : (over < 0 ? -1.0f : 0.0f);
   return (1 - 1 / (std::abs(over) * 0.55f / viewSize + 1)) * viewSize * sign;
 }
