@@ -5,6 +5,7 @@
 // popup requests and runs the door sequence that ends every room.
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/hints.h"
@@ -63,6 +64,12 @@ class LevelController : public engine::Component {
 
   void AddState(StatePtr state);
   void AddTransition(TransitionPtr transition);
+  // A room's state entered through `enter`, with the transition from it to every state.
+  template <class E>
+  void AddRoomState(E value, Action enter) {
+    AddState(State::Create(value)->SetHandler(ExecutionOrder::Enter, std::move(enter)));
+    AddTransition(Transition::Create()->SetSourceState(value)->AllowAnyDestination());
+  }
   void SwitchState(const StateUid& uid);
   // Starts the door sequence in the Level context; callers may still delay it or chain on it.
   TaskPtr Open();
