@@ -41,12 +41,15 @@
 #include "level_framework/touch_handlers.h"
 #include "level_framework/tutorial.h"
 #include "level_framework/view.h"
-#include "ui/dialogs_controller.h"
+#include "levels/rooms_001_020/register_rooms.h"
 #include "ui/daily_bonus_dialog.h"
+#include "ui/dialogs_controller.h"
 #include "ui/diary.h"
 #include "ui/fallback_input_module.h"
 #include "ui/hint_dialogs.h"
 #include "ui/hover_gates.h"
+#include "ui/lightweight_image.h"
+#include "ui/lightweight_scroll_rect.h"
 #include "ui/screen_controllers.h"
 #include "ui/screens_controller.h"
 #include "ui/shell_types.h"
@@ -100,11 +103,14 @@ void RegisterGameTypes() {
   RegisterDiaryTypes();
   RegisterDemoTypes();
   RegisterTestRoomTypes();
+  RegisterRooms001To020Types();
   RegisterFallbackInputTypes();
   RegisterGatesTypes();
   RegisterDialogTypes();
   RegisterFlowTypes();
   RegisterReminderTypes();
+  RegisterLightweightScrollTypes();
+  UI::RegisterLightweightImageTypes();
 }
 
 int RunGame(const Options& options) {

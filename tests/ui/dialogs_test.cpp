@@ -55,6 +55,8 @@
 #include "ui/dialogs_controller.h"
 #include "ui/hint_dialogs.h"
 #include "ui/interface_controller.h"
+#include "ui/lightweight_image.h"
+#include "ui/lightweight_scroll_rect.h"
 #include "ui/link_settings.h"
 #include "ui/shell_types.h"
 #include "ui/small_dialogs.h"
@@ -230,6 +232,8 @@ class DialogsTest : public ::testing::Test {
     RegisterShellTypes();
     RegisterWidgetTypes();
     RegisterDialogTypes();
+    RegisterLightweightScrollTypes();
+    UI::RegisterLightweightImageTypes();
   }
   void SetUp() override { engine::Assets::SetRoot(NOLVEX_ASSET_DIR); }
   void TearDown() override {

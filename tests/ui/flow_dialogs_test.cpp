@@ -56,6 +56,8 @@
 #include "ui/dialogs_controller.h"
 #include "ui/hover_gates.h"
 #include "ui/interface_controller.h"
+#include "ui/lightweight_image.h"
+#include "ui/lightweight_scroll_rect.h"
 #include "ui/screen_controllers.h"
 #include "ui/screens_controller.h"
 #include "ui/shell_types.h"
@@ -271,6 +273,8 @@ class FlowDialogsTest : public ::testing::Test {
     RegisterGatesTypes();
     RegisterWidgetTypes();
     RegisterFlowTypes();
+    RegisterLightweightScrollTypes();
+    UI::RegisterLightweightImageTypes();
   }
   void SetUp() override { engine::Assets::SetRoot(NOLVEX_ASSET_DIR); }
   void TearDown() override {

@@ -41,6 +41,8 @@
 #include "registered_types.h"
 #include "scene_lookup.h"
 #include "service_fakes.h"
+#include "ui/lightweight_image.h"
+#include "ui/lightweight_scroll_rect.h"
 #include "ui/shell_types.h"
 #include "ui/widgets.h"
 
@@ -192,6 +194,8 @@ class ScreenControllersTest : public ::testing::Test {
     RegisterShellTypes();
     RegisterWidgetTypes();
     RegisterFlowTypes();
+    RegisterLightweightScrollTypes();
+    UI::RegisterLightweightImageTypes();
   }
   void SetUp() override { engine::Assets::SetRoot(NOLVEX_ASSET_DIR); }
   void TearDown() override {
