@@ -1,5 +1,6 @@
 #include "engine/ui_image.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/log.h"
@@ -351,35 +352,53 @@ void UiImage::GenerateTiled(MeshBuilder& mesh) const {
     Log::Error("Too many sprite tiles on Image \"" + Owner()->Name() +
                "\". The tile size will be increased so that it stays under 65000 vertices.");
   };
+  // An axis squeezed to its borders has no tiles; one with room keeps at least one after a cut.
+  auto count = [](float extent, float tile) -> long long {
+    return extent > 0 && tile > 0 ? static_cast<long long>(std::ceil(extent / tile)) : 0;
+  };
+  auto reduced = [](double value, float extent) -> long long {
+    return extent > 0 ? std::max(1LL, static_cast<long long>(std::floor(value))) : 0;
+  };
+  auto resize = [&] {
+    if (nW > 0) tileWidth = (xMax - xMin) / static_cast<float>(nW);
+    if (nH > 0) tileHeight = (yMax - yMin) / static_cast<float>(nH);
+  };
   if (tileWidth > 0 && tileHeight > 0) {
     if (fillCenter_) {
-      nW = static_cast<long long>(std::ceil((xMax - xMin) / tileWidth));
-      nH = static_cast<long long>(std::ceil((yMax - yMin) / tileHeight));
+      nW = count(xMax - xMin, tileWidth);
+      nH = count(yMax - yMin, tileHeight);
       double vertices = hasBorder ? (nW + 2.0) * (nH + 2.0) * 4.0 : static_cast<double>(nW) * nH * 4.0;
       if (vertices > kMaxVertices) {
         tooMany();
         double maxTiles = kMaxVertices / 4.0;
-        double ratio = hasBorder ? (nW + 2.0) / (nH + 2.0) : static_cast<double>(nW) / static_cast<double>(nH);
-        double w = std::sqrt(maxTiles / ratio), h = w * ratio;
-        if (hasBorder) w -= 2, h -= 2;
-        nW = static_cast<long long>(std::floor(w));
-        nH = static_cast<long long>(std::floor(h));
-        tileWidth = (xMax - xMin) / nW;
-        tileHeight = (yMax - yMin) / nH;
+        if (nW == 0 || nH == 0) {
+          // Only the borders' axis has room: it takes the whole budget, not a ratio with nothing.
+          (nW == 0 ? nH : nW) = static_cast<long long>(std::floor(maxTiles / 2)) - 2;
+        } else {
+          double ratio = hasBorder ? (nW + 2.0) / (nH + 2.0) : static_cast<double>(nW) / static_cast<double>(nH);
+          double w = std::sqrt(maxTiles / ratio), h = w * ratio;
+          if (hasBorder) w -= 2, h -= 2;
+          nW = reduced(w, xMax - xMin);
+          nH = reduced(h, yMax - yMin);
+        }
+        resize();
       }
     } else if (hasBorder) {
-      nW = static_cast<long long>(std::ceil((xMax - xMin) / tileWidth));
-      nH = static_cast<long long>(std::ceil((yMax - yMin) / tileHeight));
+      nW = count(xMax - xMin, tileWidth);
+      nH = count(yMax - yMin, tileHeight);
       double vertices = (nH + nW + 2.0) * 2.0 * 4.0;
       if (vertices > kMaxVertices) {
         tooMany();
         double maxTiles = kMaxVertices / 4.0;
-        double ratio = static_cast<double>(nW) / static_cast<double>(nH);
-        double w = (maxTiles - 4) / (2 * (1.0 + ratio)), h = w * ratio;
-        nW = static_cast<long long>(std::floor(w));
-        nH = static_cast<long long>(std::floor(h));
-        tileWidth = (xMax - xMin) / nW;
-        tileHeight = (yMax - yMin) / nH;
+        if (nW == 0 || nH == 0) {
+          (nW == 0 ? nH : nW) = static_cast<long long>(std::floor(maxTiles / 2)) - 2;
+        } else {
+          double ratio = static_cast<double>(nW) / static_cast<double>(nH);
+          double w = (maxTiles - 4) / (2 * (1.0 + ratio)), h = w * ratio;
+          nW = reduced(w, xMax - xMin);
+          nH = reduced(h, yMax - yMin);
+        }
+        resize();
       }
     }
   }

@@ -307,5 +307,26 @@ TEST_F(UiImages, AHitThresholdLetsThePointerThroughClearPixels) {
   EXPECT_FALSE(image_->IsRaycastLocationValid({400, 640}, nullptr));
 }
 
+// A rectangle squeezed to its borders on one axis: no tile across it, and the long axis alone
+// takes the vertex budget instead of a ratio with nothing.
+TEST_F(UiImages, TooManyTilesAlongARectangleWithNoRoomAcrossKeepTheBordersAndStayUnderTheLimit) {
+  image_->SetSprite(MakeSprite(12, 12, {.border = {5, 5, 5, 5}}));
+  image_->SetType(UiImageType::Tiled);
+  rect_->SetSizeDelta({20010, 10});
+  Log::SetEcho(false);
+  for (bool centre : {true, false}) {
+    SCOPED_TRACE(centre ? "filled centre" : "hollow centre");
+    image_->SetFillCenter(centre);
+    const int vertices = Built().CurrentVertCount();
+    EXPECT_LE(vertices, 65000);
+    // Top and bottom edges of 8123 tiles each, and the four corners.
+    EXPECT_EQ(vertices, (2 * 8123 + 4) * 4);
+    for (const UiVertex& v : image_->Mesh().Vertices()) {
+      ASSERT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y));
+    }
+  }
+  Log::SetEcho(true);
+}
+
 }  // namespace
 }  // namespace engine
