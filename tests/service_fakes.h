@@ -255,7 +255,7 @@ class FakePreferences final : public IPreferencesController {
 // exactly one level is loaded, as the real service does.
 class FakeLevels final : public ILevelsController {
  public:
-  int Progress() override { return 0; }
+  int Progress() override { return progress; }
   int CompletedLevelsCount() override { return 0; }
   int TotalLevelsCount() const override { return count; }
   int NextLevelId() const override { return currentId; }
@@ -284,6 +284,7 @@ class FakeLevels final : public ILevelsController {
   bool LevelExist(int id) const override { return id >= 0 && id < count; }
 
   int count = 100;
+  int progress = 0;
   int nameOffset = 0;
   int currentId = 0;
   std::string currentPath;

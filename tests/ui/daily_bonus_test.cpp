@@ -104,30 +104,6 @@ constexpr const char* kScene = R"({
   ]
 })";
 
-class FakeProgress final : public ILevelsController {
- public:
-  int Progress() override { return 30; }
-  int CompletedLevelsCount() override { return 0; }
-  int TotalLevelsCount() const override { return 100; }
-  int NextLevelId() const override { return 0; }
-  int ContinueLevelId() override { return 0; }
-  int CurrentLevelId() const override { return -1; }
-  std::string CurrentLevelPath() const override { return {}; }
-  LevelType CurrentLevelType() const override { return LevelType::Level; }
-  int64_t LevelPlayTime() const override { return 0; }
-  TaskPtr LoadLevel(int) override { return nullptr; }
-  TaskPtr UnloadLevel() override { return nullptr; }
-  TaskPtr ReloadLevel() override { return nullptr; }
-  void ActivateLevel() override {}
-  void OpenNextLevel() override {}
-  void ResolveCurrentLevel() override {}
-  void ChangeLevelState(int, LevelState) override {}
-  LevelState GetLevelState(int) override { return LevelState::OPENED; }
-  LevelType GetLevelType(int) const override { return LevelType::Level; }
-  int GetNameLevelId(int id) const override { return id; }
-  bool LevelExist(int) const override { return true; }
-};
-
 // A game start at `now`, with `stored` under "LastBonusDate" (nothing: the first start ever).
 // The bonus is not asked for until Start() is called, as the menu does a step after it starts.
 struct BonusScene {
@@ -184,7 +160,7 @@ struct BonusScene {
   }
 
   DateTime now;
-  FakeProgress levels;  // outlives the registry that points at it
+  Testing::FakeLevels levels;  // outlives the registry that points at it
   CoreTests::LogCapture log;
   CoreTests::CoreScene core;
   engine::UiSystem ui{core.engine};
