@@ -83,13 +83,13 @@ class RoomInteraction : public ::testing::Test {
   int Balance() { return Context::Resolve<IPreferencesController>()->CrystalsBalance(); }
 
   Testing::TempDir data_;
+  Testing::FakeLevels levels_;  // outlives the engine, whose quit still asks for the progress
   engine::Engine engine_{engine::EngineOptions{
       .headless = true, .fixedDeltaTime = 1.0f / 30, .dataDir = data_.path, .assetDir = NOLVEX_ASSET_DIR}};
   engine::PhysicsWorld2D physics_{engine_};
   engine::EventSystem events_{engine_};
   engine::UiSystem ui_{engine_};
   Testing::PointerDriver pointer_{engine_};
-  Testing::FakeLevels levels_;
   std::shared_ptr<HintsScenario> scenario_;
 };
 
