@@ -28,6 +28,7 @@
 #include "level_framework/inventory.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
+#include "app/test_room.h"
 #include "service_fakes.h"
 #include "temp_dir.h"
 #include "ui/screens_controller.h"
@@ -44,7 +45,7 @@ std::string ReadTestFile(const std::string& name) {
 
 class RoomInteraction : public ::testing::Test {
  protected:
-  RoomInteraction() {
+  explicit RoomInteraction(const std::string& roomFile = "rooms/test_room.json") {
     RegisterGameTypes();
     engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
     Context::Resolve<IPreferencesController>()->SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
@@ -52,7 +53,7 @@ class RoomInteraction : public ::testing::Test {
     levels_.currentPath = "/LevelContainer/TestRoom";
     levels_.loadedLevels = 1;
     Testing::Replace<ILevelsController>(&levels_);
-    auto room = engine::SceneData::ParseTemplate("rooms/test_room.json", ReadTestFile("rooms/test_room.json"));
+    auto room = engine::SceneData::ParseTemplate(roomFile, ReadTestFile(roomFile));
     engine::SceneData::Instantiate(*room, Find("/LevelContainer"));
     scenario_ = HintsScenario::Parse("rooms/test_room_hints.json", ReadTestFile("rooms/test_room_hints.json"));
     Frames(5);
@@ -170,6 +171,23 @@ TEST_F(RoomInteraction, ABoughtHintShowsTheFirstOpenStageAndCostsOneCrystal) {
   Tap("/UI/Screens/Game/Inventory/HintButton/Button");
   Frames(10);
   EXPECT_EQ(Balance(), before - 1) << "cooling down: nothing charged";
+}
+
+// The small lever room the main road was first played with, kept as test data.
+class LeverRoom : public RoomInteraction {
+ protected:
+  LeverRoom() : RoomInteraction("rooms/lever_room.json") {}
+};
+
+TEST_F(LeverRoom, TheLeverPowersTheLockAndTheDoorSlidesAside) {
+  engine::SceneObject* door = Find("/LevelContainer/TestRoom/Shell/Door");
+  const float closedX = door->LocalPosition().x;
+  Find("/LevelContainer/TestRoom")->GetComponent<TestRoomController>()->Activate();
+  Frames(2);
+  Tap("/LevelContainer/TestRoom/Lever");
+  for (int i = 0; i < 300 && door->LocalPosition().x < 3.6f - 1e-3f; ++i) Frames(1);
+  EXPECT_NEAR(door->LocalPosition().x, 3.6f, 1e-3f);
+  EXPECT_GT(door->LocalPosition().x, closedX);
 }
 
 }  // namespace
