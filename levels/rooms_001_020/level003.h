@@ -1,9 +1,77 @@
 #pragma once
-// Room 3 (stand-in until the room is built).
+// Room 3: a plank standing on a shelf hides a power crystal in a wall niche. The player drags the
+// plank aside along its path, picks up the crystal and puts it into its socket by the door; the
+// socket's line powers the lock.
+#include <array>
+#include <memory>
+
+#include "engine/handle.h"
+#include "engine/particles.h"
+#include "engine/type_registry.h"
+#include "level_framework/level_controller.h"
+#include "levels/rooms_001_020/room_script.h"
 
 namespace BriskoGames::NolvexProject {
 
-// Makes room 3's controller and companions known to scene data.
+class DragPathHandler;
+class Entity;
+class EntityReceiver;
+class ITutorialController;
+class Lock;
+class PlaySoundTask;
+class PowerView;
+class PrefabLoader;
+class View;
+
+class Level003Controller final : public LevelController {
+ public:
+  enum class States { Initial, CompleteLevel };
+  friend constexpr auto NamesOf(States) { return std::array{"Initial", "CompleteLevel"}; }
+
+  // A plank let go at least this far from "source" slides on by itself; nearer, it stays put.
+  static constexpr float kPlankSlideDistance = 0.5f;
+  // Seconds per unit of distance of that slide.
+  static constexpr float kPlankSlideSpeed = 0.3f;
+  // Seconds of play after the pickup before the room closes the power record itself.
+  static constexpr float kPowerRecordTime = 1.3f;
+
+  static void Describe(engine::TypeBuilder<Level003Controller>& type);
+
+  void Start() override;
+  void Activate() override;
+
+ protected:
+  // The base's play time first, then the power record's own countdown.
+  void UpdateLevelTimer() override;
+
+ private:
+  void InitialStateEnter();
+  void CompleteLevelStateEnter();
+  void PlankReleased(DragPathHandler& plank);
+  void CrystalPickedUp();
+  void CrystalUsed();
+
+  DragPathHandler& Plank() const;
+  Entity& Crystal() const;
+  EntityReceiver& CrystalPlace() const;
+
+  engine::Handle<DragPathHandler> _plank;
+  engine::Handle<Entity> _crystal;
+  engine::Handle<EntityReceiver> _crystalPlace;
+  engine::Handle<View> _crystalPlaced;
+  engine::Handle<PowerView> _power00View;
+  engine::Handle<Lock> _lock;
+  engine::Handle<PrefabLoader> _powerCrystalEffectLoader;
+  engine::Handle<engine::ParticleSystem> _lockDustEffect;
+  RoomScript::Effects _powerPluggedEffects;
+  ITutorialController* _tutorialController = nullptr;
+  std::shared_ptr<PlaySoundTask> _plankDragSoundTask;
+  bool _timerToCloseTutorialActivated = false;
+  // Never wound back: the room closes the power record once.
+  float _timer = kPowerRecordTime;
+};
+
+// Makes room 3's controller known to scene data.
 void RegisterLevel003Types();
 
 }  // namespace BriskoGames::NolvexProject
