@@ -383,6 +383,9 @@ engine::Routine PowerPuzzleController::HintRoutine(engine::Handle<PowerPuzzleCon
     } else if (turning) {
       co_yield nullptr;  // the last turn's check has not run yet
     } else {
+      // Random starts may land every cell on its hint rotation before any turn has checked.
+      board->Check();
+      if (board->_complete) co_return;
       engine::Log::Warning("PowerPuzzleController on " + board->Owner()->Path() +
                            ": every cell that turns is at its hint rotation but the board is not solved; the hint "
                            "stops");

@@ -572,6 +572,19 @@ TEST_F(PowerPuzzleTest, TheHintSkipsABoltedCellOffItsHintRotationAndStopsWithAWa
   EXPECT_EQ(s.popups->ActivePopup(), s.BoardPopup()) << "the popup stays open";
 }
 
+// Nothing to press and nothing turning, yet no check has run: the hint checks before it gives up.
+TEST_F(PowerPuzzleTest, AHintOnABoardThatStartsSolvedChecksItInsteadOfStopping) {
+  BoardScene s;
+  PowerPuzzleController* board = s.Load("bolted.json");
+  ASSERT_FALSE(board->Complete()) << "no check at start";
+  board->ShowHint();
+  ASSERT_TRUE(s.RunUntil([board] { return board->Complete(); }, 200));
+  s.Frames(60);
+  EXPECT_EQ(s.successes, 1);
+  EXPECT_EQ(s.Count("Click"), 0) << "nothing pressed";
+  EXPECT_EQ(s.log.Count(engine::LogLevel::Warning, "the hint stops"), 0);
+}
+
 // ---- the sample board ----
 
 // Keeps the last picture drawn; writes it when NOLVEX_SHOTS names a folder.
