@@ -80,11 +80,11 @@ TEST_F(SessionTest, TheSettingsDialogOpensSwitchesAndClosesByTouchAndBackKey) {
   EXPECT_EQ(out.exitCode, 0) << out.output;
 }
 
-TEST_F(SessionTest, TheRoadFromTheMenuThroughTheComicAndARoomIsKeptAcrossARestart) {
+TEST_F(SessionTest, TheRoadFromAFreshStartThroughTheComicAndRoomsOneToFourIsKeptAcrossARestart) {
   Outcome road = Run("--fixed-dt 0.033 --script '" + Script("road.txt") + "'");
   ASSERT_EQ(road.exitCode, 0) << road.output;
   EXPECT_NE(road.output.find("Load Level Time(seconds): "), std::string::npos) << road.output;
-  for (const char* shot : {"comic_1.png", "room_start.png", "room_done.png"}) {
+  for (const char* shot : {"comic_1.png", "room1_start.png", "room2_done.png", "room4_board.png", "room4_done.png"}) {
     EXPECT_EQ(PngSize(dir_ / shot), (std::pair<uint32_t, uint32_t>{540, 960})) << shot;
   }
   Outcome after = Run("--fixed-dt 0.033 --script '" + Script("road_after.txt") + "'");
