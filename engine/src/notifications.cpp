@@ -99,8 +99,9 @@ void Notifications::Send(const LocalNotification& notification) {
     throw std::invalid_argument("Notifications: no channel \"" + notification.channelId + "\"");
   }
   KeyValueStore& store = Storage::Current();
+  // Written with the store's next flush (at the latest when it closes): a committed write each
+  // would cost the quit a disk sync per reminder.
   store.Set(KeyOf(notification.id), ToJson(notification));
-  store.Flush();
   Log::Info("Notifications: #" + std::to_string(notification.id) + " on " + notification.channelId + " at " +
             notification.fireTime.ToString() + ": \"" + notification.title + "\" \"" + notification.text + "\"");
 }
@@ -110,7 +111,6 @@ void Notifications::Cancel(int id) {
   const std::string key = KeyOf(id);
   if (!store.Has(key)) return;
   store.Delete(key);
-  store.Flush();
   Log::Info("Notifications: #" + std::to_string(id) + " cancelled");
 }
 
