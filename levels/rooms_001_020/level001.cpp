@@ -14,14 +14,6 @@
 #include "level_framework/touch_handlers.h"
 
 namespace BriskoGames::NolvexProject {
-namespace {
-
-void ShowRecord(const char* uid) {
-  if (ITutorialController* tutorial = Context::Resolve<ITutorialController>()) tutorial->ShowRecord(uid);
-}
-
-}  // namespace
-
 // ---- the lever ----
 
 void Level001Lever::Describe(engine::TypeBuilder<Level001Lever>& type) {
@@ -117,7 +109,7 @@ void Level001Controller::InitialStateEnter() {
         // The lever wakes only once the plug has been heard out.
         RoomScript::Plug(room, room._powerPluggedEffects, 0)->OnComplete(Guard(&room, [](Level001Controller& r) {
           r.SwitchState(States::HandleLever);
-          ShowRecord(kLeverRecord);
+          RoomScript::ShowRecord(kLeverRecord);
         }));
       }));
 }
@@ -135,12 +127,13 @@ void Level001Controller::CompleteLevelStateEnter() {
   if (_completionStarted) return;
   _completionStarted = true;
   Lever().Actor()->SetTouchable(false);
-  RoomScript::CompletionChain(*this, _power01View.Get(), _powerPluggedEffects, 1, _lockDustEffect.Get(), _lock.Get(),
-                              Guard(this, [](Level001Controller& room) {
-                                // The door starts a second after the lock; its record follows the
-                                // level-complete dialog.
-                                room.Open()->OnComplete([] { ShowRecord(kDoorRecord); })->SetDelay(kDoorDelay);
-                              }));
+  RoomScript::CompletionChain(
+      *this, _power01View.Get(), _powerPluggedEffects, 1, _lockDustEffect.Get(), _lock.Get(),
+      Guard(this, [](Level001Controller& room) {
+        // The door starts a second after the lock; its record follows the
+        // level-complete dialog.
+        room.Open()->OnComplete([] { RoomScript::ShowRecord(kDoorRecord); })->SetDelay(kDoorDelay);
+      }));
 }
 
 void RegisterLevel001Types() {

@@ -21,12 +21,6 @@ constexpr const char* kPickupStage = "PickupKey";
 // The description of an item tapped in the inventory; the lock's note must not sit behind it.
 constexpr const char* kDescriptionDialog = "EntityDescription";
 
-template <class T>
-T& Need(T* thing, const engine::Component& room, const char* what) {
-  if (!thing) throw std::runtime_error(room.Owner()->Path() + ": Level002Controller has no " + what);
-  return *thing;
-}
-
 }  // namespace
 
 void Level002Controller::Describe(engine::TypeBuilder<Level002Controller>& type) {
@@ -48,7 +42,7 @@ void Level002Controller::Start() {
 }
 
 void Level002Controller::Activate() {
-  Need(Context::Resolve<ISceneCameraController>(), *this, "scene camera")
+  RoomScript::Need(Context::Resolve<ISceneCameraController>(), *this, "scene camera")
       .AnimateCameraMoving(Guard(this, [](Level002Controller& room) { room.LookedAround(); }));
 }
 
@@ -86,7 +80,7 @@ void Level002Controller::KeyholePowered() {
 }
 
 void Level002Controller::HandleLockOpenedStateEnter() {
-  Need(_keyholePowered.Get(), *this, "_keyholePowered")
+  RoomScript::Need(_keyholePowered.Get(), *this, "_keyholePowered")
       .Show()
       ->OnComplete(Guard(this, [](Level002Controller& room) { room.KeyholeLit(); }))
       ->Execute();
@@ -118,19 +112,19 @@ void Level002Controller::CompleteLevelStateEnter() {
 }
 
 Entity& Level002Controller::Key() const {
-  return Need(_key.Get(), *this, "_key");
+  return RoomScript::Need(_key.Get(), *this, "_key");
 }
 
 EntityReceiver& Level002Controller::Keyhole() const {
-  return Need(_keyhole.Get(), *this, "_keyhole");
+  return RoomScript::Need(_keyhole.Get(), *this, "_keyhole");
 }
 
 ITutorialController& Level002Controller::Tutorial() const {
-  return Need(_tutorialController, *this, "tutorial service");
+  return RoomScript::Need(_tutorialController, *this, "tutorial service");
 }
 
 IDialogsController& Level002Controller::Dialogs() const {
-  return Need(_dialogsController, *this, "dialog service");
+  return RoomScript::Need(_dialogsController, *this, "dialog service");
 }
 
 void RegisterLevel002Types() {

@@ -20,13 +20,6 @@ namespace {
 
 constexpr const char* kPlankLoop = "WoodDragLoop";
 
-template <class T>
-T& Need(const engine::Handle<T>& field, const engine::Component& room, const char* name) {
-  T* value = field.Get();
-  if (!value) throw std::runtime_error("Level003Controller on " + room.Owner()->Path() + " has no " + name);
-  return *value;
-}
-
 }  // namespace
 
 void Level003Controller::Describe(engine::TypeBuilder<Level003Controller>& type) {
@@ -43,15 +36,15 @@ void Level003Controller::Describe(engine::TypeBuilder<Level003Controller>& type)
 }
 
 DragPathHandler& Level003Controller::Plank() const {
-  return Need(_plank, *this, "_plank");
+  return RoomScript::Need(_plank, *this, "_plank");
 }
 
 Entity& Level003Controller::Crystal() const {
-  return Need(_crystal, *this, "_crystal");
+  return RoomScript::Need(_crystal, *this, "_crystal");
 }
 
 EntityReceiver& Level003Controller::CrystalPlace() const {
-  return Need(_crystalPlace, *this, "_crystalPlace");
+  return RoomScript::Need(_crystalPlace, *this, "_crystalPlace");
 }
 
 void Level003Controller::Start() {
@@ -107,11 +100,11 @@ void Level003Controller::CrystalUsed() {
   CrystalPlace().Actor()->SetTouchable(false);
   RoomScript::CompleteStage("UseCrystal");
   RoomScript::PlaySound("ItemPlace");
-  Need(_crystalPlaced, *this, "_crystalPlaced")
+  RoomScript::Need(_crystalPlaced, *this, "_crystalPlaced")
       .Show()
       ->OnComplete(Guard(this,
                          [](Level003Controller& room) {
-                           Need(room._powerCrystalEffectLoader, room, "_powerCrystalEffectLoader").Show();
+                           RoomScript::Need(room._powerCrystalEffectLoader, room, "_powerCrystalEffectLoader").Show();
                            room.SwitchState(States::CompleteLevel);
                          }))
       ->Execute();

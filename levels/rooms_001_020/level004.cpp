@@ -48,15 +48,11 @@ TapHandler& Level004Controller::Button() const {
 }
 
 PowerPuzzleController& Level004Controller::Board() const {
-  PowerPuzzleController* board = _puzzleController.Get();
-  if (!board) throw std::runtime_error("Level004Controller on " + Owner()->Path() + " has no power board");
-  return *board;
+  return RoomScript::Need(_puzzleController, *this, "power board");
 }
 
 Popup& Level004Controller::BoardPopup() const {
-  Popup* popup = _puzzle00Popup.Get();
-  if (!popup) throw std::runtime_error("Level004Controller on " + Owner()->Path() + " has no popup for its board");
-  return *popup;
+  return RoomScript::Need(_puzzle00Popup, *this, "popup for its board");
 }
 
 void Level004Controller::InitialStateEnter() {

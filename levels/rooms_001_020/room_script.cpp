@@ -62,6 +62,18 @@ void ResetStage(const std::string& name) {
   if (IHintsController* hints = Context::Resolve<IHintsController>()) hints->ResetStage(name);
 }
 
+void ShowRecord(const std::string& uid) {
+  if (ITutorialController* tutorial = Context::Resolve<ITutorialController>()) tutorial->ShowRecord(uid);
+}
+
+void ShowRecord(const std::string& uid, Action closed) {
+  if (ITutorialController* tutorial = Context::Resolve<ITutorialController>()) {
+    tutorial->ShowRecord(uid, std::move(closed));
+  } else if (closed) {
+    closed();
+  }
+}
+
 TaskPtr Plug(const engine::Component& room, const Effects& effects, int index) {
   engine::ParticleSystem* effect =
       index >= 0 && index < static_cast<int>(effects.size()) ? effects[static_cast<std::size_t>(index)].Get() : nullptr;

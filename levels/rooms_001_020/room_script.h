@@ -13,6 +13,7 @@
 //
 // Everything they start runs in the Level context and dies with the level.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "core/tasks.h"
 #include "engine/component.h"
 #include "engine/handle.h"
+#include "engine/object.h"
 #include "engine/particles.h"
 
 namespace BriskoGames::NolvexProject {
@@ -40,6 +42,23 @@ Action Guard(T* component, F fn) {
 }
 
 namespace RoomScript {
+
+// What a room can't go on without: the object, or an error naming the room and what it lacks
+// (a scene field left empty, a service not registered).
+template <class T>
+T& Need(T* thing, const engine::Component& room, const char* what) {
+  if (!thing) throw std::runtime_error(room.Owner()->Path() + ": the room has no " + what);
+  return *thing;
+}
+template <class T>
+T& Need(const engine::Handle<T>& field, const engine::Component& room, const char* what) {
+  return Need(field.Get(), room, what);
+}
+
+// A tutorial record by uid, and with the callback run when it closes (at once with tutorials
+// off); nothing without a tutorial service.
+void ShowRecord(const std::string& uid);
+void ShowRecord(const std::string& uid, Action closed);
 
 using Effects = std::vector<engine::Handle<engine::ParticleSystem>>;
 

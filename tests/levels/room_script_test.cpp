@@ -120,5 +120,29 @@ TEST(RoomScriptTest, ASoundNobodyCanPlayStillEnds) {
   EXPECT_TRUE(ended);
 }
 
+TEST(RoomScriptTest, AMissingSceneFieldIsAnErrorNamingTheRoomAndTheField) {
+  CoreTests::CoreScene core;
+  engine::SceneObject* room = core.engine.GetScene().CreateObject("Level012");
+  auto* script = room->AddComponent<engine::ParticleSystem>();
+  engine::Handle<engine::ParticleSystem> empty;
+  try {
+    RoomScript::Need(empty, *script, "_lockDustEffect");
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("Level012"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("_lockDustEffect"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(&RoomScript::Need(engine::Handle<engine::ParticleSystem>(script), *script, "effect"), script);
+}
+
+// Without a tutorial service (tools, some tests) a room waiting for a note to close goes on.
+TEST(RoomScriptTest, ARecordWithNoTutorialServiceCallsBackAtOnce) {
+  CoreTests::CoreScene core;
+  core.RunThrough(1);
+  bool closed = false;
+  RoomScript::ShowRecord("Level001Tutorial", [&closed] { closed = true; });
+  EXPECT_TRUE(closed);
+}
+
 }  // namespace
 }  // namespace BriskoGames::NolvexProject
