@@ -44,6 +44,7 @@
 #include "engine/ui_canvas.h"
 #include "engine/ui_image.h"
 #include "engine/ui_text.h"
+#include "interface_test_support.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
@@ -55,8 +56,6 @@
 #include "ui/dialogs_controller.h"
 #include "ui/hint_dialogs.h"
 #include "ui/interface_controller.h"
-#include "ui/lightweight_image.h"
-#include "ui/lightweight_scroll_rect.h"
 #include "ui/link_settings.h"
 #include "ui/shell_types.h"
 #include "ui/small_dialogs.h"
@@ -225,15 +224,8 @@ struct Opened {
 class DialogsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterCoreTypes();
-    RegisterTranslationTypes();
-    engine::RegisterUiTypes();
-    RegisterViewTypes();
-    RegisterShellTypes();
-    RegisterWidgetTypes();
+    Testing::RegisterInterfaceTemplateTypes();
     RegisterDialogTypes();
-    RegisterLightweightScrollTypes();
-    UI::RegisterLightweightImageTypes();
   }
   void SetUp() override { engine::Assets::SetRoot(NOLVEX_ASSET_DIR); }
   void TearDown() override {
@@ -701,23 +693,7 @@ TEST_F(DialogsTest, EveryDialogShowsTranslatedTextsThatFitTheirRectangles) {
       if (const char* dir = std::getenv("NOLVEX_SHOTS")) {
         renderer->SaveScreenshot(std::filesystem::path(dir) / (name + "_" + languageName + ".png"));
       }
-      int texts = 0;
-      for (engine::UiText* text : s.Find("/UI/Dialogs/" + name)->GetComponentsInChildren<engine::UiText>()) {
-        const std::string path = text->Owner()->Path();
-        SCOPED_TRACE(path);
-        ++texts;
-        if (auto* label = text->Owner()->GetComponent<MultilangLabel>()) {
-          EXPECT_TRUE(engine::Localization::HasTranslation(label->translationKey)) << label->translationKey;
-          EXPECT_NE(text->Text(), label->translationKey);
-        } else {
-          EXPECT_TRUE(FilledByCode(path)) << "a visible text without a translation key";
-        }
-        EXPECT_FALSE(text->Text().empty());
-        const auto* rect = text->Owner()->GetComponent<engine::RectTransform>();
-        const std::size_t wanted = text->LayOut(text->AppliedFontSize(), rect->GetRect().width).size();
-        EXPECT_EQ(text->Lines().size(), wanted) << "lines cut off: \"" << text->Text() << "\"";
-      }
-      EXPECT_GT(texts, 1);
+      Testing::ExpectReadableTexts(*s.Find("/UI/Dialogs/" + name), FilledByCode);
       s.dialogs->CloseDialog(name);
       s.Settle();
     }

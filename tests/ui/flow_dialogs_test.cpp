@@ -46,6 +46,7 @@
 #include "engine/ui_canvas.h"
 #include "engine/ui_rect_transform.h"
 #include "engine/ui_text.h"
+#include "interface_test_support.h"
 #include "level_framework/analytics_events.h"
 #include "level_framework/levels_controller.h"
 #include "level_framework/pointer_driver.h"
@@ -56,8 +57,6 @@
 #include "ui/dialogs_controller.h"
 #include "ui/hover_gates.h"
 #include "ui/interface_controller.h"
-#include "ui/lightweight_image.h"
-#include "ui/lightweight_scroll_rect.h"
 #include "ui/screen_controllers.h"
 #include "ui/screens_controller.h"
 #include "ui/shell_types.h"
@@ -264,17 +263,10 @@ struct FlowScene {
 class FlowDialogsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterCoreTypes();
-    RegisterTranslationTypes();
-    engine::RegisterUiTypes();
+    Testing::RegisterInterfaceTemplateTypes();
     engine::RegisterParticleTypes();
-    RegisterViewTypes();
-    RegisterShellTypes();
     RegisterGatesTypes();
-    RegisterWidgetTypes();
     RegisterFlowTypes();
-    RegisterLightweightScrollTypes();
-    UI::RegisterLightweightImageTypes();
   }
   void SetUp() override { engine::Assets::SetRoot(NOLVEX_ASSET_DIR); }
   void TearDown() override {
@@ -593,23 +585,7 @@ bool FilledByCode(const std::string& path) {
 }
 
 void ExpectReadableTexts(FlowScene& s, const std::string& root) {
-  int texts = 0;
-  for (engine::UiText* text : s.Find(root)->GetComponentsInChildren<engine::UiText>()) {
-    const std::string path = text->Owner()->Path();
-    SCOPED_TRACE(path);
-    ++texts;
-    if (auto* label = text->Owner()->GetComponent<MultilangLabel>()) {
-      EXPECT_TRUE(engine::Localization::HasTranslation(label->translationKey)) << label->translationKey;
-      EXPECT_NE(text->Text(), label->translationKey);
-    } else {
-      EXPECT_TRUE(FilledByCode(path)) << "a visible text without a translation key";
-    }
-    EXPECT_FALSE(text->Text().empty());
-    const auto* rect = text->Owner()->GetComponent<engine::RectTransform>();
-    const std::size_t wanted = text->LayOut(text->AppliedFontSize(), rect->GetRect().width).size();
-    EXPECT_EQ(text->Lines().size(), wanted) << "lines cut off: \"" << text->Text() << "\"";
-  }
-  EXPECT_GT(texts, 1);
+  Testing::ExpectReadableTexts(*s.Find(root), FilledByCode);
 }
 
 TEST_F(FlowDialogsTest, TheMenuAndEveryFlowDialogShowTranslatedTextsThatFitTheirRectangles) {

@@ -36,13 +36,12 @@
 #include "engine/ui.h"
 #include "engine/ui_rect_transform.h"
 #include "engine/ui_text.h"
+#include "interface_test_support.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/view.h"
 #include "registered_types.h"
 #include "scene_lookup.h"
 #include "service_fakes.h"
-#include "ui/lightweight_image.h"
-#include "ui/lightweight_scroll_rect.h"
 #include "ui/shell_types.h"
 #include "ui/widgets.h"
 
@@ -187,15 +186,8 @@ struct ScreensScene {
 class ScreenControllersTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterCoreTypes();
-    RegisterTranslationTypes();
-    engine::RegisterUiTypes();
-    RegisterViewTypes();
-    RegisterShellTypes();
-    RegisterWidgetTypes();
+    Testing::RegisterInterfaceTemplateTypes();
     RegisterFlowTypes();
-    RegisterLightweightScrollTypes();
-    UI::RegisterLightweightImageTypes();
   }
   void SetUp() override { engine::Assets::SetRoot(NOLVEX_ASSET_DIR); }
   void TearDown() override {
