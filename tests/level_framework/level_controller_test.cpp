@@ -24,6 +24,7 @@
 #include "engine/scene_data.h"
 #include "engine/time.h"
 #include "engine/type_registry.h"
+#include "level_framework/frame_log.h"
 #include "level_framework/hints.h"
 #include "level_framework/levels_controller.h"
 #include "level_framework/tutorial.h"
@@ -41,19 +42,9 @@ constexpr int kRoom = 1;
 constexpr int kOtherRoom = 2;
 constexpr int kDoorless = 3;
 
-struct Entry {
-  int64_t frame;
-  std::string what;
-};
-
-std::vector<Entry>& Log() {
-  static std::vector<Entry> log;
-  return log;
-}
-
-void Say(std::string what) {
-  Log().push_back({engine::Time::FrameCount(), std::move(what)});
-}
+using Testing::Entry;
+using Testing::Log;
+using Testing::Say;
 
 class DoorProbeLevel final : public LevelController {
  public:

@@ -36,6 +36,7 @@
 #include "engine/storage.h"
 #include "engine/time.h"
 #include "engine/type_registry.h"
+#include "level_framework/frame_log.h"
 #include "level_framework/level_controller.h"
 #include "level_framework/levels_controller.h"
 #include "level_framework/levels_helper.h"
@@ -56,19 +57,9 @@ const std::string kComic = "levels/Comics/list_comic.json";
 
 // ---- one log for every service ----
 
-struct Entry {
-  int64_t frame;
-  std::string what;
-};
-
-std::vector<Entry>& Log() {
-  static std::vector<Entry> log;
-  return log;
-}
-
-void Say(std::string what) {
-  Log().push_back({engine::Time::FrameCount(), std::move(what)});
-}
+using Testing::Entry;
+using Testing::Log;
+using Testing::Say;
 
 // A level script that tells when it wakes and is activated.
 class ListProbeLevel final : public LevelController {
