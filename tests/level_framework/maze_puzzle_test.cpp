@@ -543,14 +543,15 @@ TEST_F(MazePuzzleTest, ImpossibleSwipesChangeNothingAndRecordNothing) {
 
 // ---- success ----
 
-TEST_F(MazePuzzleTest, SuccessRunsTheHandlerBeforeTheListAndTheSoundThenTheLateHandlerOnceThePopupHasGone) {
+TEST_F(MazePuzzleTest,
+       SuccessRunsTheHandlerOnTheCompleteBoardBeforeTheListAndTheSoundThenTheLateHandlerOnceThePopupHasGone) {
   MazeScene s;
   MazePuzzleController* board = s.LoadFixture("one_move.json");
   s.Open();
   Trace().clear();
   s.Swipe(4, Direction::Bottom);
   ASSERT_TRUE(s.RunUntil([&] { return s.lateSuccesses > 0; }));
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"sound PuzzleCellMove", "success, complete false", "scene list",
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"sound PuzzleCellMove", "success, complete true", "scene list",
                                                "sound PuzzleSolved", "sound PopupHide", "late, popup gone"}));
   EXPECT_TRUE(board->Complete());
   EXPECT_FALSE(board->Locked()) << "unlocked before the check";
