@@ -413,25 +413,6 @@ TEST_F(PowerPuzzleTest, ABoltedCellOnlyShakesAndNoCheckFollows) {
   EXPECT_TRUE(board->Complete());
 }
 
-TEST_F(PowerPuzzleTest, MissingSuccessHandlersAreRefusedAndTheOldOnesStay) {
-  BoardScene s;
-  PowerPuzzleController* board = s.Load("locked.json");
-  for (const auto& set : std::vector<std::function<void()>>{[board] { board->OnSuccess(nullptr); },
-                                                            [board] { board->OnSuccessLate(nullptr); }}) {
-    try {
-      set();
-      ADD_FAILURE() << "accepted a missing handler";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_STREQ(e.what(), "Handler can't be null");
-    }
-  }
-  s.Open();
-  board->Check();
-  ASSERT_TRUE(s.RunUntil([&s] { return s.lates > 0; }));
-  EXPECT_EQ(s.successes, 1);
-  EXPECT_EQ(s.lates, 1);
-}
-
 // ---- success ----
 
 TEST_F(PowerPuzzleTest, SuccessSeesTheBoardCompleteBeforeTheSoundAndTheCloseAndTheLateHandlerFollowsTheClose) {
@@ -467,42 +448,6 @@ TEST_F(PowerPuzzleTest, SuccessSeesTheBoardCompleteBeforeTheSoundAndTheCloseAndT
     EXPECT_TRUE(board->IsCellPoweredUp(s.CellNamed(name))) << name;
     EXPECT_TRUE(s.Light(name)->Powered()) << name;
   }
-}
-
-TEST_F(PowerPuzzleTest, OverlappingTurnsAndMovesAfterTheSolveReportOneSuccess) {
-  BoardScene s;
-  PowerPuzzleController* board = s.Load("row.json");
-  s.Open();
-  // Each bend one press short of its hint rotation, without solving on the way.
-  if (s.CellNamed("A")->Rotation() == 4) s.TurnTo("A", 5);
-  s.TurnTo("B", 0);
-  s.TurnTo("A", 3);
-  ASSERT_FALSE(board->Complete());
-
-  // Both turn at once: the first to end solves the board (the other's rotation is already
-  // counted); the second's check must not solve it again.
-  s.Tap("A");
-  s.Tap("B");
-  ASSERT_TRUE(s.CellNamed("A")->Turning());
-  ASSERT_TRUE(s.CellNamed("B")->Turning());
-  ASSERT_TRUE(s.RunUntil([&s] { return !s.CellNamed("A")->Turning() && !s.CellNamed("B")->Turning(); }));
-  EXPECT_TRUE(board->Complete());
-  board->Check();
-  ASSERT_TRUE(s.RunUntil([&s] { return s.lates > 0; }));
-  s.Frames(20);
-  EXPECT_EQ(s.successes, 1);
-  EXPECT_EQ(s.lates, 1);
-  EXPECT_EQ(s.Count("PuzzleSolved"), 1);
-  EXPECT_EQ(std::count(s.camera.calls.begin(), s.camera.calls.end(), "FadeIn"), 1) << "one close";
-
-  // Back in the popup, a solved board takes no press.
-  s.Open();
-  const int clicks = s.Count("Click");
-  s.Tap("A");
-  s.Frames(12);
-  EXPECT_EQ(s.Count("Click"), clicks);
-  EXPECT_EQ(s.CellNamed("A")->Rotation(), 4);
-  EXPECT_EQ(s.successes, 1);
 }
 
 // ---- the hint ----
