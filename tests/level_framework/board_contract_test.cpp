@@ -2,9 +2,9 @@
 // empty handler is refused, success is reported once however the last moves overlap, nothing
 // after the solve reports it again, the late handler runs once the popup has closed, and a
 // bought hint solves the board from a scramble. Each board is its sample template in its popup
-// behind the real popup service, played by a finger through the real input path; a traits struct
-// per board says how to get it ready, scramble it, solve it and poke it after the solve. The
-// boards' own rules stay in their own files. The frame step 1/32 s is exact in binary.
+// behind the real popup service (board_stage.h), played by a finger through the real input path;
+// a traits struct per board says how to get it ready, scramble it, solve it and poke it after the
+// solve. The boards' own rules stay in their own files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,113 +13,23 @@
 #include <string>
 #include <vector>
 
-#include "core/audio.h"
-#include "core/context.h"
-#include "core/core_scene.h"
-#include "core/dialog_services.h"
-#include "core/hints.h"
-#include "core/interface.h"
 #include "core/register_types.h"
-#include "core/scene_camera.h"
 #include "engine/assets.h"
-#include "engine/camera.h"
-#include "engine/event_system.h"
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/scene_data.h"
+#include "level_framework/board_stage.h"
 #include "level_framework/jap_puzzle.h"
 #include "level_framework/keyboard.h"
 #include "level_framework/maze_puzzle.h"
-#include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
-#include "level_framework/popups_controller.h"
 #include "level_framework/power_puzzle.h"
 #include "level_framework/view.h"
-#include "scene_lookup.h"
-#include "service_fakes.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
 
-using Testing::Replace;
-
-constexpr float kStep = 1.0f / 32;
-
-class NoInformation final : public IInformationDialogController {
- public:
-  void SetInfo(const std::string&) override {}
-};
-
-// The popups' camera with its raycaster, the popup service with its panel, and a room.
-constexpr std::string_view kStage = R"({"objects": [
-  {"name": "PopupCamera", "position": [0, 0, -50], "components": [
-     {"type": "Camera", "orthographicSize": 6.4, "backgroundColor": "#15171d", "cullingMask": 512},
-     {"type": "PhysicsRaycaster2D", "eventMask": 512}]},
-  {"name": "Popups", "components": [{"type": "PopupsController", "_panel": "Popups/Panel"}],
-   "children": [{"name": "Panel", "active": false, "components": [
-     {"type": "View", "_showAction": "view_actions/panel_show.json",
-      "_hideAction": "view_actions/panel_hide.json"}]}]},
-  {"name": "Room"}]})";
-
-struct BoardStage {
-  BoardStage() : core(kStep) {
-    sounds.note = [this](const std::string& name) {
-      if (name == "PuzzleSolved" || name == "PopupHide") trace.push_back("sound " + name);
-    };
-    Replace<IAudioController>(&sounds);
-    Replace<ISceneCameraController>(&camera);
-    Replace<IDialogsController>(&dialogs);
-    Replace<IInformationDialogController>(&information);
-    Replace<IInterfaceController>(&layers);
-    Replace<IHintsController>(&hints);
-    engine::SceneData::Build(*engine::SceneData::ParseTemplate("tests/board_stage.json", kStage),
-                             core.engine.GetScene().Root());
-    popups = Testing::GetOrThrow<PopupsController>(core.engine.GetScene(), "/Popups");
-    Replace<IPopupsController>(popups);
-    popupCamera = Testing::GetOrThrow<engine::Camera>(core.engine.GetScene(), "/PopupCamera");
-    core.engine.Frame();
-  }
-
-  // Built under the room, inactive as a level's popups are.
-  engine::SceneObject* Build(const std::string& text) {
-    return engine::SceneData::Instantiate(*engine::SceneData::ParseTemplate("tests/board.json", text),
-                                          Testing::FindOrThrow(core.engine.GetScene(), "/Room"));
-  }
-  // Through the service, as a room opens it, until it has finished showing.
-  void Open(Popup& popup) {
-    popups->ShowPopup(&popup);
-    ASSERT_TRUE(RunUntil([&popup] { return popup.Visible() && !popup.Locked(); }));
-  }
-  engine::Vec2 ScreenOf(const engine::SceneObject& object) const {
-    return popupCamera->WorldToScreenPoint(object.Position());
-  }
-  void Tap(const engine::SceneObject& object) { pointer.Tap(ScreenOf(object)); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) pointer.Frame();
-  }
-  bool RunUntil(const std::function<bool()>& condition, int limit = 400) {
-    for (int i = 0; i < limit && !condition(); ++i) pointer.Frame();
-    return condition();
-  }
-  int Plays(const std::string& sound) const {
-    return static_cast<int>(std::count(sounds.plays.begin(), sounds.plays.end(), sound));
-  }
-
-  std::vector<std::string> trace;
-  Testing::RecordingSounds sounds;
-  Testing::RecordingCamera camera;
-  Testing::RecordingDialogs dialogs;
-  NoInformation information;
-  Testing::LayerStack layers;
-  Testing::RecordingHints hints;
-  CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
-  CoreTests::CoreScene core;
-  engine::PhysicsWorld2D physics{core.engine};
-  engine::EventSystem events{core.engine};
-  Testing::PointerDriver pointer{core.engine};
-  PopupsController* popups = nullptr;
-  engine::Camera* popupCamera = nullptr;
-};
+using Testing::BoardStage;
 
 // ---- the boards ----
 
@@ -351,6 +261,9 @@ struct Bench : BoardStage {
   using Board = typename T::Board;
 
   Bench() {
+    sounds.note = [this](const std::string& name) {
+      if (name == "PuzzleSolved" || name == "PopupHide") trace.push_back("sound " + name);
+    };
     root = Build(T::Template());
     board = root->GetComponent<Board>();
     popup = root->GetComponent<Popup>();
