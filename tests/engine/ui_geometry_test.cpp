@@ -1,0 +1,67 @@
+// The image geometry every interface image computes with: the cases where the two copies it
+// replaced disagreed, each settled one way here.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/engine.h"
+#include "engine/sprite.h"
+#include "engine/ui.h"
+#include "engine/ui_image.h"
+#include "engine/ui_image_geometry.h"
+
+namespace engine {
+namespace {
+
+// A 20 x 20 sprite that is all border, in a 100 x 100 rectangle centred on its pivot.
+ImageFrame AllBorderFrame() {
+  ImageFrame f;
+  f.rect = f.layoutRect = {-50, -50, 100, 100};
+  f.pivot = {0.5f, 0.5f};
+  f.spriteRect = {0, 0, 20, 20};
+  f.textureSize = {20, 20};
+  f.outerUv = {0, 0, 1, 1};
+  f.innerUv = {0.5f, 0.5f, 0.5f, 0.5f};
+  f.border = {10, 10, 10, 10};
+  return f;
+}
+
+TEST(ImageGeometry, HitsBetweenTheBordersOfAnAllBorderSpriteLandOnTheBordersEdge) {
+  const ImageFrame frame = AllBorderFrame();
+  // The centre has no tile to repeat: both types put the point on the border's inner edge, not
+  // at its distance in canvas units taken for sprite pixels.
+  for (UiImageType type : {UiImageType::Sliced, UiImageType::Tiled}) {
+    Vec2 uv = ImageHitUv(frame, type, {0, 0});
+    EXPECT_FLOAT_EQ(uv.x, 0.5f) << int(type);
+    EXPECT_FLOAT_EQ(uv.y, 0.5f) << int(type);
+  }
+  Vec2 corner = ImageHitUv(frame, UiImageType::Tiled, {-45, -45});
+  EXPECT_FLOAT_EQ(corner.x, 0.25f) << "5 units into the left border are 5 of its pixels";
+}
+
+class UnreadableImages : public ::testing::Test {
+ protected:
+  Engine engine_{EngineOptions{.headless = true, .fixedDeltaTime = 0.02f, .screenWidth = 720, .screenHeight = 1280}};
+  UiSystem ui_{engine_};
+  Scene& scene_ = engine_.GetScene();
+};
+
+TEST_F(UnreadableImages, AHitThresholdOnAnImageWithoutPixelsLetsThePointerHitWithoutReadingThem) {
+  CanvasUpdateRegistry::Instance().Clear();
+  SceneObject* canvas = scene_.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  SceneObject* o = scene_.CreateObject("Image", canvas);
+  o->AddComponent<RectTransform>()->SetSizeDelta({100, 50});
+  auto* image = o->AddComponent<UiImage>();
+  auto broken = std::make_shared<Image>(4, 4);
+  broken->pixels.clear();  // says 4 x 4, holds nothing
+  auto sprite = std::make_shared<Sprite>(broken, SpriteSettings{});
+  image->SetSprite(sprite);
+  image->SetAlphaHitTestMinimumThreshold(0.5f);
+  EXPECT_FALSE(SpriteData::Readable(*sprite));
+  EXPECT_EQ(SpriteData::SampleAlpha(*sprite, {0.5f, 0.5f}), 0);
+  EXPECT_TRUE(image->IsRaycastLocationValid({360, 640}, nullptr));
+}
+
+}  // namespace
+}  // namespace engine
