@@ -1,5 +1,5 @@
-// The image geometry every interface image computes with: the cases where the two copies it
-// replaced disagreed, each settled one way here.
+// The image and scroll view geometry every interface image and scroll view computes with: the
+// cases where the two copies it replaced disagreed, each settled one way here.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "engine/ui.h"
 #include "engine/ui_image.h"
 #include "engine/ui_image_geometry.h"
+#include "engine/ui_scroll.h"
 
 namespace engine {
 namespace {
@@ -61,6 +62,34 @@ TEST_F(UnreadableImages, AHitThresholdOnAnImageWithoutPixelsLetsThePointerHitWit
   EXPECT_FALSE(SpriteData::Readable(*sprite));
   EXPECT_EQ(SpriteData::SampleAlpha(*sprite, {0.5f, 0.5f}), 0);
   EXPECT_TRUE(image->IsRaycastLocationValid({360, 640}, nullptr));
+}
+
+TEST(ScrollGeometry, TheToleranceDecidesWhetherATinyOvershootIsCorrected) {
+  const UiBounds view{{0, 0}, {100, 100}};
+  struct Case {
+    float shift;  // the content's left edge right of the view's by this much
+    float tolerance;
+    float offset;
+  };
+  const Case cases[] = {
+      {0.0005f, 0.001f, 0}, {0.0005f, 0, -0.0005f}, {0.002f, 0.001f, -0.002f}, {0, 0, 0}, {-0.0005f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const UiBounds content{{50 + c.shift, 0}, {200, 100}};
+    Vec2 offset = ScrollOffset(view, content, {}, true, true, c.tolerance);
+    EXPECT_NEAR(offset.x, c.offset, 1e-5f) << c.shift << " with " << c.tolerance;
+    EXPECT_EQ(offset.y, 0);
+  }
+  EXPECT_EQ(ScrollOffset(view, {{50.5f, 0}, {200, 100}}, {}, false, true, 0).x, 0) << "an axis that does not scroll";
+}
+
+TEST(ScrollGeometry, ContentAllButAsLargeAsTheViewIsAtAnEndNotFarBeyondIt) {
+  const UiBounds view{{0, 0}, {100, 100}};
+  const UiBounds content{{0.5f, 0}, {100.00001f, 100}};
+  EXPECT_EQ(NormalizedScrollPosition(view, content, 0), 0.0f);
+  EXPECT_EQ(NormalizedScrollPosition(view, {{-0.5f, 0}, {100.00001f, 100}}, 0), 1.0f);
+  EXPECT_FLOAT_EQ(NormalizedScrollPosition(view, {{-25, 0}, {150, 100}}, 0), 1.0f);
+  EXPECT_FLOAT_EQ(NormalizedScrollPosition(view, {{0, 0}, {150, 100}}, 0), 0.5f);
 }
 
 }  // namespace
