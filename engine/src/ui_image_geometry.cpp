@@ -387,23 +387,18 @@ void DrawFilledImage(MeshBuilder& mesh, const ImageFrame& frame, const ImageFill
   float tx0 = outer.left, ty0 = outer.bottom, tx1 = outer.right, ty1 = outer.top;
   const float amount = fill.amount;
 
-  if (fill.method == FillMethod::Horizontal) {
+  // A strip grown from the near edge, or from the far one with origin 1 (Right, Top).
+  auto strip = [&](float& near, float& far, float& uvNear, float& uvFar) {
     if (fill.origin == 1) {
-      x0 = x1 - (x1 - x0) * amount;
-      tx0 = tx1 - (tx1 - tx0) * amount;
+      near = far - (far - near) * amount;
+      uvNear = uvFar - (uvFar - uvNear) * amount;
     } else {
-      x1 = x0 + (x1 - x0) * amount;
-      tx1 = tx0 + (tx1 - tx0) * amount;
+      far = near + (far - near) * amount;
+      uvFar = uvNear + (uvFar - uvNear) * amount;
     }
-  } else if (fill.method == FillMethod::Vertical) {
-    if (fill.origin == 1) {
-      y0 = y1 - (y1 - y0) * amount;
-      ty0 = ty1 - (ty1 - ty0) * amount;
-    } else {
-      y1 = y0 + (y1 - y0) * amount;
-      ty1 = ty0 + (ty1 - ty0) * amount;
-    }
-  }
+  };
+  if (fill.method == FillMethod::Horizontal) strip(x0, x1, tx0, tx1);
+  if (fill.method == FillMethod::Vertical) strip(y0, y1, ty0, ty1);
 
   xy = {Vec3(x0, y0), Vec3(x0, y1), Vec3(x1, y1), Vec3(x1, y0)};
   uv = {Vec3(tx0, ty0), Vec3(tx0, ty1), Vec3(tx1, ty1), Vec3(tx1, ty0)};
