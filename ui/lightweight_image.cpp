@@ -18,6 +18,15 @@ using engine::Vec3;
 
 namespace {
 
+// The drawing types and fill methods are the engine's, numbered alike from 0.
+static_assert(static_cast<int>(LightweightImage::Type::Filled) == static_cast<int>(engine::UiImageType::Filled));
+static_assert(static_cast<int>(LightweightImage::FillMethod::Radial360) ==
+              static_cast<int>(engine::FillMethod::Radial360));
+
+engine::UiImageType Drawing(LightweightImage::Type type) {
+  return static_cast<engine::UiImageType>(type);
+}
+
 // Sprites here carry their alpha in their own image: there is never a texture of its own for it.
 engine::Texture* SeparateAlphaTexture(const engine::Sprite& /*sprite*/) {
   return nullptr;
@@ -218,8 +227,7 @@ void LightweightImage::fillOrigin(int value) {
 }
 
 void LightweightImage::OnAfterDeserialize() {
-  bool linear = m_FillMethod == FillMethod::Horizontal || m_FillMethod == FillMethod::Vertical;
-  if (m_FillOrigin < 0 || (linear && m_FillOrigin > 1) || m_FillOrigin > 3) m_FillOrigin = 0;
+  m_FillOrigin = engine::FittedFillOrigin(static_cast<engine::FillMethod>(m_FillMethod), m_FillOrigin);
   m_FillAmount = engine::Clamp(m_FillAmount, 0, 1);
 }
 
@@ -229,12 +237,7 @@ bool LightweightImage::hasBorder() const {
 }
 
 float LightweightImage::pixelsPerUnit() const {
-  const auto& s = activeSprite();
-  float spritePixelsPerUnit = s ? s->PixelsPerUnit() : 100;
-  engine::Canvas* canvas = GetCanvas();
-  float reference = canvas ? canvas->ReferencePixelsPerUnit() : 100;
-  // A canvas set to no reference at all measures like one at the usual 100.
-  return spritePixelsPerUnit / (reference > 0 ? reference : 100);
+  return engine::ImagePixelsPerUnit(activeSprite().get(), GetCanvas());
 }
 
 const std::shared_ptr<engine::UiMaterial>& LightweightImage::defaultETC1GraphicMaterial() {
@@ -269,25 +272,16 @@ void LightweightImage::UpdateMaterial() {
 void LightweightImage::SetNativeSize() {
   const auto& s = activeSprite();
   if (!s) return;
-  float ppu = pixelsPerUnit();
-  engine::RectTransform* rect = GetRectTransform();
-  rect->SetAnchorMax(rect->AnchorMin());
-  rect->SetSizeDelta({s->TextureRect().width / ppu, s->TextureRect().height / ppu});
+  engine::SetImageNativeSize(*GetRectTransform(), *s, pixelsPerUnit());
   SetAllDirty();
 }
 
 float LightweightImage::PreferredWidth() const {
-  const auto& s = activeSprite();
-  if (!s) return 0;
-  if (m_Type == Type::Sliced || m_Type == Type::Tiled) return engine::SpriteData::MinSize(*s).x / pixelsPerUnit();
-  return s->TextureRect().width / pixelsPerUnit();
+  return engine::ImagePreferredSize(activeSprite().get(), Drawing(m_Type), pixelsPerUnit()).x;
 }
 
 float LightweightImage::PreferredHeight() const {
-  const auto& s = activeSprite();
-  if (!s) return 0;
-  if (m_Type == Type::Sliced || m_Type == Type::Tiled) return engine::SpriteData::MinSize(*s).y / pixelsPerUnit();
-  return s->TextureRect().height / pixelsPerUnit();
+  return engine::ImagePreferredSize(activeSprite().get(), Drawing(m_Type), pixelsPerUnit()).y;
 }
 
 bool LightweightImage::TilesByWrapping(const engine::Sprite& sprite) const {
@@ -338,8 +332,7 @@ bool LightweightImage::IsRaycastLocationValid(Vec2 screen, const engine::Camera*
         s->Name() + "\" holds no pixels. Also make sure to disable sprite packing for this sprite.");
     return true;
   }
-  Vec2 uv = engine::ImageHitUv(engine::ImageFrame::Of(*this, *s, pixelsPerUnit()),
-                               static_cast<engine::UiImageType>(m_Type), local);
+  Vec2 uv = engine::ImageHitUv(engine::ImageFrame::Of(*this, *s, pixelsPerUnit()), Drawing(m_Type), local);
   return engine::SpriteData::SampleAlpha(*s, uv) >= threshold;
 }
 

@@ -12,11 +12,7 @@ namespace engine {
 // ---- UiImage ----
 
 void UiImage::Awake() {
-  if (fillOrigin_ < 0 ||
-      ((fillMethod_ == FillMethod::Horizontal || fillMethod_ == FillMethod::Vertical) && fillOrigin_ > 1) ||
-      fillOrigin_ > 3) {
-    fillOrigin_ = 0;
-  }
+  fillOrigin_ = FittedFillOrigin(fillMethod_, fillOrigin_);
   fillAmount_ = Clamp(fillAmount_, 0, 1);
 }
 
@@ -82,20 +78,13 @@ bool UiImage::HasBorder() const {
 }
 
 float UiImage::PixelsPerUnit() const {
-  const auto& s = ActiveSprite();
-  float spritePpu = s ? s->PixelsPerUnit() : 100;
-  Canvas* canvas = GetCanvas();
-  float reference = canvas ? canvas->ReferencePixelsPerUnit() : 100;
-  return spritePpu / (reference > 0 ? reference : 100);
+  return ImagePixelsPerUnit(ActiveSprite().get(), GetCanvas());
 }
 
 void UiImage::SetNativeSize() {
   const auto& s = ActiveSprite();
   if (!s) return;
-  float ppu = PixelsPerUnit();
-  RectTransform* rt = GetRectTransform();
-  rt->SetAnchorMax(rt->AnchorMin());
-  rt->SetSizeDelta({s->TextureRect().width / ppu, s->TextureRect().height / ppu});
+  SetImageNativeSize(*GetRectTransform(), *s, PixelsPerUnit());
   SetAllDirty();
 }
 
@@ -105,17 +94,11 @@ Texture* UiImage::MainTexture(Renderer& renderer) const {
 }
 
 float UiImage::PreferredWidth() const {
-  const auto& s = ActiveSprite();
-  if (!s) return 0;
-  if (type_ == UiImageType::Sliced || type_ == UiImageType::Tiled) return SpriteData::MinSize(*s).x / PixelsPerUnit();
-  return s->TextureRect().width / PixelsPerUnit();
+  return ImagePreferredSize(ActiveSprite().get(), type_, PixelsPerUnit()).x;
 }
 
 float UiImage::PreferredHeight() const {
-  const auto& s = ActiveSprite();
-  if (!s) return 0;
-  if (type_ == UiImageType::Sliced || type_ == UiImageType::Tiled) return SpriteData::MinSize(*s).y / PixelsPerUnit();
-  return s->TextureRect().height / PixelsPerUnit();
+  return ImagePreferredSize(ActiveSprite().get(), type_, PixelsPerUnit()).y;
 }
 
 void UiImage::OnPopulateMesh(MeshBuilder& mesh) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ui_canvas.h"
 #include "engine/ui_rect_transform.h"
 
 namespace engine {
@@ -178,6 +179,30 @@ ImageFrame ImageFrame::Of(const Graphic& graphic, const Sprite& sprite, float pi
   f.pixelsPerUnit = pixelsPerUnit;
   f.color = graphic.GetColor();
   return f;
+}
+
+float ImagePixelsPerUnit(const Sprite* sprite, const Canvas* canvas) {
+  float spritePixelsPerUnit = sprite ? sprite->PixelsPerUnit() : 100;
+  float reference = canvas ? canvas->ReferencePixelsPerUnit() : 100;
+  return spritePixelsPerUnit / (reference > 0 ? reference : 100);
+}
+
+Vec2 ImagePreferredSize(const Sprite* sprite, UiImageType type, float pixelsPerUnit) {
+  if (!sprite) return {};
+  Vec2 pixels = type == UiImageType::Sliced || type == UiImageType::Tiled
+                    ? SpriteData::MinSize(*sprite)
+                    : Vec2{sprite->TextureRect().width, sprite->TextureRect().height};
+  return pixels / pixelsPerUnit;
+}
+
+void SetImageNativeSize(RectTransform& rect, const Sprite& sprite, float pixelsPerUnit) {
+  rect.SetAnchorMax(rect.AnchorMin());
+  rect.SetSizeDelta({sprite.TextureRect().width / pixelsPerUnit, sprite.TextureRect().height / pixelsPerUnit});
+}
+
+int FittedFillOrigin(FillMethod method, int origin) {
+  bool linear = method == FillMethod::Horizontal || method == FillMethod::Vertical;
+  return origin < 0 || (linear && origin > 1) || origin > 3 ? 0 : origin;
 }
 
 UiEdges ImageDrawingDimensions(const ImageFrame& frame, bool preserveAspect) {

@@ -13,6 +13,9 @@
 
 namespace engine {
 
+class Canvas;
+class RectTransform;
+
 // Four values around a rectangle: texture coordinate boxes (v up), borders and margins.
 struct UiEdges {
   float left = 0, bottom = 0, right = 0, top = 0;
@@ -69,6 +72,17 @@ struct ImageFill {
   bool clockwise = true;
   int origin = 0;
 };
+
+// Sprite pixels per canvas unit: the sprite's (100 without one) over the canvas's reference
+// pixels per unit (100 without a canvas, or for a canvas set to none).
+float ImagePixelsPerUnit(const Sprite* sprite, const Canvas* canvas);
+// What a layout prefers, in canvas units: the borders of a sliced or tiled sprite, the whole
+// sprite otherwise, nothing without one.
+Vec2 ImagePreferredSize(const Sprite* sprite, UiImageType type, float pixelsPerUnit);
+// The rectangle takes the sprite's size at its pixels per unit, its anchors together.
+void SetImageNativeSize(RectTransform& rect, const Sprite& sprite, float pixelsPerUnit);
+// A stored fill origin the method has, else 0.
+int FittedFillOrigin(FillMethod method, int origin);
 
 // (x0, y0, x1, y1) of the part of the rectangle the sprite is drawn in (simple and filled).
 UiEdges ImageDrawingDimensions(const ImageFrame& frame, bool preserveAspect);
