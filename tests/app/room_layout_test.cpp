@@ -1,7 +1,8 @@
 // Every room of the main scene's level list, loaded through the level start as the game loads it,
 // on the phone screens the game is played on (9:16 at three sizes, and 9:20): the door and
 // whatever the room lets a finger touch stay clear of the game screen's buttons and bars however
-// far the camera pans.
+// far the camera pans, and every hit area of a room and every inventory cell is a thumb wide,
+// 44 dp of a 360 dp screen, whatever the drawn picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "engine/scene_data.h"
 #include "engine/ui.h"
 #include "engine/ui_graphic.h"
+#include "level_framework/inventory.h"
 #include "level_framework/level_controller.h"
 #include "level_framework/levels_controller.h"
 #include "level_framework/levels_helper.h"
@@ -75,6 +77,25 @@ WorldShape ShapeOf(const engine::Collider2D& collider) {
     for (engine::Vec2 p : g.points) shape.points.push_back(m.Apply(p));
   }
   return shape;
+}
+
+// The narrowest width of the shape (a convex outline: the least extent across an edge's normal).
+float NarrowestWidth(const WorldShape& shape) {
+  if (shape.radius > 0) return 2 * shape.radius;
+  float narrowest = std::numeric_limits<float>::max();
+  const std::size_t n = shape.points.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const engine::Vec2 edge = shape.points[(i + 1) % n] - shape.points[i];
+    if (edge.Length() < 1e-6f) continue;
+    const engine::Vec2 normal = engine::Vec2{-edge.y, edge.x} / edge.Length();
+    float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+    for (engine::Vec2 p : shape.points) {
+      const float d = p.x * normal.x + p.y * normal.y;
+      lo = std::min(lo, d), hi = std::max(hi, d);
+    }
+    narrowest = std::min(narrowest, hi - lo);
+  }
+  return narrowest;
 }
 
 // The main scene on one screen; each room of its level list is played through the level start.
@@ -156,6 +177,8 @@ class RoomLayout : public ::testing::TestWithParam<Screen> {
     return out;
   }
 
+  float ThumbPixels() const { return 44.0f / 360 * GetParam().width; }
+
   Testing::TempDir data_;
   engine::Engine engine_;
   engine::PhysicsWorld2D physics_{engine_};
@@ -189,6 +212,36 @@ TEST_P(RoomLayout, TheDoorAndWhatTheRoomLetsYouTouchStayClearOfTheGameScreensBut
       }
     }
   });
+}
+
+TEST_P(RoomLayout, EveryHitAreaOfARoomAndEveryInventoryCellIsAThumbWide) {
+  ForEachRoom([this](engine::SceneObject& room) {
+    int areas = 0;
+    for (engine::Collider2D* collider : room.GetComponentsInChildren<engine::Collider2D>(true)) {
+      const float pixels = NarrowestWidth(ShapeOf(*collider)) * Ppu();
+      EXPECT_GE(pixels, ThumbPixels() - 1e-3f) << collider->Owner()->Path();
+      ++areas;
+    }
+    EXPECT_GT(areas, 0) << "a room has something to touch";
+  });
+  engine::SceneObject* inventory = engine_.GetScene().Find("/UI/Screens/Game/Inventory");
+  std::vector<Box> cells;
+  for (InventoryCell* cell : inventory->GetComponentsInChildren<InventoryCell>(true)) {
+    ASSERT_TRUE(cell->RaycastTarget());
+    Box box;
+    for (const engine::Vec3& corner : cell->Rectangle()->WorldCorners()) box.Add(corner.xy());
+    EXPECT_GE(box.x1 - box.x0, ThumbPixels() - 1e-3f) << cell->Owner()->Path();
+    EXPECT_GE(box.y1 - box.y0, ThumbPixels() - 1e-3f) << cell->Owner()->Path();
+    EXPECT_GE(box.x0, -1e-3f) << cell->Owner()->Path() << " stays on the screen";
+    EXPECT_LE(box.x1, GetParam().width + 1e-3f) << cell->Owner()->Path() << " stays on the screen";
+    for (const Box& other : cells) {
+      Box inset = box;  // abutting is fine, taking a neighbour's touches is not
+      inset.x0 += 1e-2f, inset.x1 -= 1e-2f, inset.y0 += 1e-2f, inset.y1 -= 1e-2f;
+      EXPECT_FALSE(inset.Overlaps(other)) << cell->Owner()->Path();
+    }
+    cells.push_back(box);
+  }
+  EXPECT_GE(cells.size(), 8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneScreens, RoomLayout, ::testing::ValuesIn(kScreens),
