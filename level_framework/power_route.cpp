@@ -1,7 +1,6 @@
 #include "level_framework/power_route.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
@@ -14,18 +13,21 @@
 namespace BriskoGames::NolvexProject {
 namespace {
 
-void ReadRoutePoints(void* out, const nlohmann::json& j, engine::ValueReader& r) {
-  std::vector<engine::Vec2> points;
-  engine::ValueTypeOf<std::vector<engine::Vec2>>().read(&points, j, r);
+void CheckRoute(const PowerRoute& route, engine::LoadCheck& check) {
+  const auto& points = route.Points();
   if (points.size() < 2) {
-    r.Fail("a power route needs two points or more, got " + std::to_string(points.size()));
+    check.Fail("_points", "a power route needs two points or more, got " + std::to_string(points.size()));
   }
   for (std::size_t i = 1; i < points.size(); ++i) {
     if ((points[i] - points[i - 1]).Length() < 1e-4f) {
-      r.Fail("point " + std::to_string(i) + " of the power route is the point before it: a segment needs a length");
+      check.Fail("_points", "point " + std::to_string(i) + " is the point before it: a segment needs a length");
     }
   }
-  if (out) static_cast<PowerRoutePoints*>(out)->points = std::move(points);
+  const PowerView* view = route.GetComponent<PowerView>();
+  if (!view) check.Fail("_points", "a power route needs a PowerView beside it");
+  if (!view->Parts().empty()) {
+    check.Fail("_points", "the PowerView beside it lists parts of its own; the route builds them");
+  }
 }
 
 engine::SpriteRenderer* AddSprite(engine::SceneObject& object, std::shared_ptr<engine::Sprite> sprite,
@@ -41,34 +43,23 @@ engine::SpriteRenderer* AddSprite(engine::SceneObject& object, std::shared_ptr<e
 }  // namespace
 
 void PowerRoute::Describe(engine::TypeBuilder<PowerRoute>& type) {
-  type.Field("_points", &PowerRoute::_points)
+  type.Required("_points", &PowerRoute::_points)
       .Field("_energySprite", &PowerRoute::_energySprite)
       .Field("_cableSprite", &PowerRoute::_cableSprite)
       .Field("_jointSprite", &PowerRoute::_jointSprite)
       .Field("_energyWidth", &PowerRoute::_energyWidth)
       .Field("_cableWidth", &PowerRoute::_cableWidth)
       .Field("_sortingOrder", &PowerRoute::_sortingOrder)
-      .Field("_atEnd", &PowerRoute::_atEnd);
-}
-
-float PowerRoute::Length() const {
-  float sum = 0;
-  for (std::size_t i = 1; i < Points().size(); ++i) sum += (Points()[i] - Points()[i - 1]).Length();
-  return sum;
+      .Field("_atEnd", &PowerRoute::_atEnd)
+      .OnBound(&CheckRoute);
 }
 
 void PowerRoute::Awake() {
-  PowerView* view = GetComponent<PowerView>();
-  if (!view) {
-    engine::Log::Error("PowerRoute on " + Owner()->Path() + " has no PowerView beside it; nothing is built");
-  } else if (Points().size() < 2) {
-    // Only a route left out of the scene data gets here: one written there is checked on load.
-    engine::Log::Error("PowerRoute on " + Owner()->Path() + " has no route; the line has no segments");
-  } else if (!view->Parts().empty()) {
-    engine::Log::Error("PowerView on " + Owner()->Path() + " lists its own parts beside a route; the route is kept");
+  // A route built by code rather than loaded is not checked; it builds what it can.
+  if (PowerView* view = GetComponent<PowerView>(); view && Points().size() >= 2) {
     Build(*view);
   } else {
-    Build(*view);
+    engine::Log::Error("PowerRoute on " + Owner()->Path() + " has no route or no PowerView; nothing is built");
   }
 }
 
@@ -106,9 +97,3 @@ void PowerRoute::Build(PowerView& view) {
 }
 
 }  // namespace BriskoGames::NolvexProject
-
-template <>
-const engine::ValueType& engine::ValueTypeOf<BriskoGames::NolvexProject::PowerRoutePoints>() {
-  static const ValueType type{&BriskoGames::NolvexProject::ReadRoutePoints};
-  return type;
-}

@@ -20,25 +20,20 @@ namespace BriskoGames::NolvexProject {
 
 class PowerView;
 
-// Read from a list of [x, y]: two points or more, none on the point before it (a segment needs a
-// length). Anything else fails the load with the file, the object and the field.
-struct PowerRoutePoints {
-  std::vector<engine::Vec2> points;
-};
-
 class PowerRoute final : public engine::Component {
  public:
   static void Describe(engine::TypeBuilder<PowerRoute>& type);
 
   void Awake() override;
 
-  const std::vector<engine::Vec2>& Points() const { return _points.points; }
-  float Length() const;
+  const std::vector<engine::Vec2>& Points() const { return _points; }
 
  private:
   void Build(PowerView& view);
 
-  PowerRoutePoints _points;
+  // Two points or more, none on the point before it (a segment needs a length), and the PowerView
+  // lists no parts of its own; anything else fails the load with the file, the object and the field.
+  std::vector<engine::Vec2> _points;
   std::shared_ptr<engine::Sprite> _energySprite;
   std::shared_ptr<engine::Sprite> _cableSprite;
   std::shared_ptr<engine::Sprite> _jointSprite;
@@ -51,8 +46,3 @@ class PowerRoute final : public engine::Component {
 };
 
 }  // namespace BriskoGames::NolvexProject
-
-namespace engine {
-template <>
-const ValueType& ValueTypeOf<BriskoGames::NolvexProject::PowerRoutePoints>();
-}  // namespace engine

@@ -576,21 +576,33 @@ TEST_F(GamePropsTest, ARouteLineFillsFromItsFirstPointToItsLast) {
       << "the template's own effect fires at the end";
 }
 
-// A route is checked as the room is read, before anything is built.
-TEST_F(GamePropsTest, ARouteOfFewerThanTwoPointsOrARepeatedPointIsALoadErrorNamingTheLine) {
+// A route is checked as the room loads, before anything wakes: the error names the line.
+TEST_F(GamePropsTest, ABadRouteFailsTheLoadNamingTheLineAndItsPoints) {
   struct Case {
-    const char* points;
+    std::string line;
     const char* detail;
   };
-  const Case cases[] = {{"[]", "two points or more, got 0"},
-                        {"[[1, 2]]", "two points or more, got 1"},
-                        {"[[0, 0], [0, 1], [0, 1]]", "point 2"},
-                        {"[[0, 0], 3]", ""}};
+  const std::string bare = R"({"name": "Line", "components": [)";
+  const Case cases[] = {
+      {LineWithRoute("[]"), ""},
+      {LineWithRoute("[[1, 2]]"), "two points or more, got 1"},
+      {LineWithRoute("[[0, 0], [0, 1], [0, 1]]"), "point 2 is the point before it"},
+      {bare + R"({"type": "PowerView"}, {"type": "PowerRoute"}]})", ""},
+      {bare + R"({"type": "PowerRoute", "_points": [[0, 0], [0, 1]]}]})", "needs a PowerView beside it"},
+      // Parts listed by hand besides the route would be a second, stale layout.
+      {R"({"template": "props/power_line.json", "name": "Line", "overrides": {"": {
+           "components": {"PowerView": {"_parts": ["Line/Extra"]}},
+           "children": [{"name": "Extra", "components": [{"type": "SpriteRenderer"}, {"type": "PowerPartView"}]}]}}})",
+       "lists parts of its own"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.points);
+    SCOPED_TRACE(c.line);
+    CoreTests::LogCapture log;
+    CoreTests::CoreScene core(kStep);
     try {
-      engine::SceneData::ParseTemplate(
-          "bad_route.json", R"({"objects": [{"name": "Room", "children": [)" + LineWithRoute(c.points) + "]}]}");
+      auto data = engine::SceneData::ParseTemplate("bad_route.json",
+                                                   R"({"objects": [{"name": "Room", "children": [)" + c.line + "]}]}");
+      engine::SceneData::Build(*data, core.engine.GetScene().Root());
       ADD_FAILURE() << "loaded";
     } catch (const engine::SceneDataError& e) {
       EXPECT_EQ(e.File(), "bad_route.json");
@@ -598,18 +610,8 @@ TEST_F(GamePropsTest, ARouteOfFewerThanTwoPointsOrARepeatedPointIsALoadErrorNami
       EXPECT_NE(e.Field().find("_points"), std::string::npos) << e.Field();
       EXPECT_NE(e.Detail().find(c.detail), std::string::npos) << e.Detail();
     }
+    EXPECT_EQ(core.engine.GetScene().Find("/Room"), nullptr) << "nothing of the load is left";
   }
-}
-
-TEST_F(GamePropsTest, ALineWithoutARouteSaysSoAndHasNoSegments) {
-  CoreTests::LogCapture log;
-  CoreTests::CoreScene core(kStep);
-  auto data = engine::SceneData::ParseTemplate("no_route.json", R"({"objects": [
-      {"name": "Line", "components": [{"type": "PowerView"}, {"type": "PowerRoute"}]}]})");
-  engine::SceneData::Build(*data, core.engine.GetScene().Root());
-  core.engine.Frame();
-  EXPECT_TRUE(Testing::GetOrThrow<PowerView>(core.engine.GetScene(), "Line")->Parts().empty());
-  EXPECT_EQ(log.Count(engine::LogLevel::Error, "PowerRoute on /Line has no route"), 1);
 }
 
 engine::Rgba8 PixelAt(const engine::Image& image, engine::Vec2 world, float pixelsPerUnit) {
