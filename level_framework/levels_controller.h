@@ -68,7 +68,7 @@ class LevelsController final : public engine::Component, public ILevelsControlle
   static constexpr std::string_view LEVEL_DATA_KEY = "Progress.Level{0:D3}";
   // Rooms stand on the inventory bar, their door and floor clear of it on 9:16 and taller
   // screens; comics fill the screen.
-  static constexpr float kRoomHeight = 1.7f;
+  static constexpr float kRoomHeight = 1.4f;
 
   // The last one created; the analytics component reaches the level list through it.
   static LevelsController* Default() { return _default.Get(); }
