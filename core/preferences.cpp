@@ -1,6 +1,8 @@
 #include "core/preferences.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "core/config.h"
@@ -52,6 +54,15 @@ void PreferencesData::Fields(FieldVisitor& field) {
   field("lastConfirmedPrivacyVersion", lastConfirmedPrivacyVersion);
   field("playTime", playTime);
   field("crystalsBalance", crystalsBalance);
+}
+
+int AddedBalance(int balance, int amount) {
+  const int64_t sum = static_cast<int64_t>(balance) + amount;
+  return static_cast<int>(std::clamp<int64_t>(sum, 0, std::numeric_limits<int>::max()));
+}
+
+void AddCrystals(IPreferencesController& preferences, int amount) {
+  preferences.SetCrystalsBalance(AddedBalance(preferences.CrystalsBalance(), amount));
 }
 
 const BoolPreferenceProperty* FindBoolPreferenceProperty(std::string_view name) {

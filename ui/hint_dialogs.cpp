@@ -109,7 +109,7 @@ void StoreDialogController::PurchaseCrystalsFew() {
               engine::Log::Error("StoreDialogController: no preferences service; the video's crystals are lost");
               return;
             }
-            preferences->SetCrystalsBalance(preferences->CrystalsBalance() + FewCrystalsReward());
+            AddCrystals(*preferences, FewCrystalsReward());
             engine::Analytics::AdComplete(true, kAdsNetwork);
           },
           {});

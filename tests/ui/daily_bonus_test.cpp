@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -324,6 +325,21 @@ TEST_F(DailyBonusTest, ContinueAddsTheCrystalsStoresTodayAndSchedulesTheReminder
     BonusScene again(c.taken, s.Stored());
     again.Start();
     EXPECT_FALSE(again.Offered());
+  }
+}
+
+TEST_F(DailyBonusTest, TheBonusOnANearlyFullBalanceStopsAtTheLargest) {
+  constexpr int kLargest = std::numeric_limits<int>::max();
+  for (int before : {kLargest - 2, kLargest}) {
+    SCOPED_TRACE(before);
+    BonusScene s(At(2024, 6, 15, 9), Record(2024, 6, 14));
+    PreferencesController::Default()->SetCrystalsBalance(before);
+    s.Start();
+    ASSERT_TRUE(s.Offered());
+    s.TapContinue();
+    EXPECT_EQ(s.Balance(), kLargest);
+    EXPECT_NE(engine::Storage::Current().GetString("Preferences").find(R"("crystalsBalance":2147483647})"),
+              std::string::npos);
   }
 }
 
