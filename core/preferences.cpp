@@ -98,6 +98,8 @@ void PreferencesController::Load() {
   // Until the first rating dialog has been shown the offer level follows the current Config,
   // whatever was stored; it reaches the store with the next save.
   if (_data.rateRequestsCount == 0) _data.rateNotificationLevel = RateFirstLevel();
+  // The same range as the setter's: a stored debt is not shown or spent from.
+  _data.crystalsBalance = std::max(0, _data.crystalsBalance);
 }
 
 void PreferencesController::Save() {

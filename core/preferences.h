@@ -52,7 +52,7 @@ class IPreferencesController {
   virtual void SetConfirmedPrivacyVersion(int value) = 0;
   virtual int64_t PlayTime() const = 0;
   virtual void IncreasePlayTime(int64_t time) = 0;
-  // Kept between 0 and the largest int. Setting it raises
+  // Kept between 0 and the largest int, also when loaded. Setting it raises
   // Events::BalanceChanged with the new value minus the old, after the save.
   virtual int CrystalsBalance() const = 0;
   virtual void SetCrystalsBalance(int value) = 0;

@@ -252,6 +252,17 @@ TEST_F(PreferencesTest, GainsStopAtTheLargestBalanceInsteadOfWrapping) {
   EXPECT_NE(Committed()->find(R"("crystalsBalance":2147483647})"), std::string::npos);
 }
 
+TEST_F(PreferencesTest, AStoredBalanceLoadsInTheSetterRange) {
+  struct Case {
+    const char* stored;
+    int loaded;
+  };
+  for (const Case& c : {Case{"-5", 0}, Case{"-2147483648", 0}, Case{"0", 0}, Case{"2147483647", 2147483647}}) {
+    Seed(Replaced(kDefaultText, R"("crystalsBalance":3)", std::string(R"("crystalsBalance":)") + c.stored));
+    EXPECT_EQ(run->Preferences().CrystalsBalance(), c.loaded) << c.stored;
+  }
+}
+
 TEST_F(PreferencesTest, BalanceChangeSavesAnnouncesThenRaisesTheDifference) {
   Seed(Replaced(kDefaultText, R"("crystalsBalance":3)", R"("crystalsBalance":5)"));
   IPreferencesController& prefs = run->Preferences();
