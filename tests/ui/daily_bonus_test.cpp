@@ -358,7 +358,7 @@ TEST_F(DailyBonusTest, ADoubleTapAddsTheCrystalsOnce) {
   for (int i = 0; i < 30 && s.Balance() == before; ++i) s.Frames(1);
   ASSERT_EQ(s.Balance(), before + 5);
   s.pointer.Release();
-  EXPECT_TRUE(button->Locked()) << "the second tap reached the button";
+  EXPECT_FALSE(button->Locked()) << "the dialog is closing: the second tap is not taken";
   s.Frames(kSettleFrames);
   EXPECT_EQ(s.Balance(), before + 5);
   // And a handler called twice in code.
