@@ -272,7 +272,8 @@ LevelType LevelsController::GetLevelType(int id) const {
 }
 
 int LevelsController::GetNameLevelId(int id) const {
-  LevelPath(id);  // the index must exist
+  // The index past the list, which finishing the last level opens, names the room still to come.
+  if (id != TotalLevelsCount()) LevelPath(id);  // else the index must exist
   int rooms = 0;
   for (int i = 0; i < id; ++i) rooms += _levels[static_cast<std::size_t>(i)].find("Levels") != std::string::npos;
   return 1 + rooms;

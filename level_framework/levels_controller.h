@@ -106,6 +106,7 @@ class LevelsController final : public engine::Component, public ILevelsControlle
   // Every index reads OPENED in the development environment and in a development build.
   LevelState GetLevelState(int levelId) override;
   LevelType GetLevelType(int id) const override;
+  // Also for the index just past the list: the number of the next room to come.
   int GetNameLevelId(int id) const override;
   bool LevelExist(int id) const override;
 

@@ -562,9 +562,12 @@ TEST_F(LevelsTest, TypesAndShownNumbersFollowTheRoomsInTheList) {
   for (int outside : {-1, 5}) {
     EXPECT_FALSE(s.levels->LevelExist(outside));
     EXPECT_THROW(s.levels->GetLevelType(outside), std::out_of_range) << outside;
-    EXPECT_THROW(s.levels->GetNameLevelId(outside), std::out_of_range) << outside;
     EXPECT_THROW(s.levels->LoadLevel(outside), std::out_of_range) << outside;
   }
+  EXPECT_THROW(s.levels->GetNameLevelId(-1), std::out_of_range);
+  // Past the list, where finishing the last level leads: the next room, still to come.
+  EXPECT_EQ(s.levels->GetNameLevelId(5), 4);
+  EXPECT_THROW(s.levels->GetNameLevelId(6), std::out_of_range);
 }
 
 TEST_F(LevelsTest, TheNextLevelOfTheLastIsOnePastTheList) {
