@@ -24,6 +24,12 @@ void RegisterDialogTypes() {
       .Method("OnAgree", &PrivacyPolicyDialogController::OnAgree)
       .Method("OnReadPrivacyPolicy", &PrivacyPolicyDialogController::OnReadPrivacyPolicy);
   TypeRegistry::Component<LevelsDialogController>("LevelsDialogController")
+      .Field("_content", &LevelsDialogController::_content)
+      .Field("_levelButtonTemplate", &LevelsDialogController::_levelButtonTemplate)
+      .Field("_comicButtonTemplate", &LevelsDialogController::_comicButtonTemplate)
+      .Field("_columns", &LevelsDialogController::_columns)
+      .Field("_spacing", &LevelsDialogController::_spacing)
+      .Field("_padding", &LevelsDialogController::_padding)
       .Method("OnClose", &LevelsDialogController::OnClose);
   TypeRegistry::Component<LevelButton>("LevelButton")
       .Field("_levelId", &LevelButton::_levelId)
