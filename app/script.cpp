@@ -7,6 +7,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <system_error>
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -155,6 +157,7 @@ float LineParser::Seconds(const char* what) {
     }
   }
   if (*v < 0) Fail("a time cannot be negative");
+  if (*v > kMaxSeconds) Fail("a time cannot be longer than an hour (3600 s), not '" + t.text + "'");
   return *v;
 }
 
@@ -460,12 +463,26 @@ Script ParseScriptJson(std::string_view text, std::string name) {
 }
 
 Script LoadScript(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  auto fail = [&name](const std::string& reason) { throw ScriptError("script " + name + ": " + reason); };
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) fail("cannot read the file: it is a folder");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScriptError("script " + file.string() + ": cannot read the file");
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (file.extension() == ".json") return ParseScriptJson(content.str(), file.string());
-  return ParseScriptText(content.str(), file.string());
+  if (!in) fail("cannot read the file");
+  // Read in pieces up to the limit: a device such as /dev/zero never ends.
+  std::string content;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    content.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (content.size() > kMaxScriptBytes) {
+      fail("the file is longer than " + std::to_string(kMaxScriptBytes / 1024) + " KiB; a script is a list of steps");
+    }
+  }
+  if (in.bad()) fail("cannot read the file");
+  Script script = file.extension() == ".json" ? ParseScriptJson(content, name) : ParseScriptText(content, name);
+  // Nothing to play would never finish.
+  if (script.steps.empty()) fail("no steps: the script is empty or holds only comments");
+  return script;
 }
 
 }  // namespace BriskoGames::NolvexProject

@@ -245,5 +245,47 @@ TEST(ScriptParse, LoadPicksTheFormatByExtension) {
   std::filesystem::remove_all(dir);
 }
 
+// Each of these would have run the game for ever (or read until memory ran out).
+TEST(ScriptParse, ScriptsThatWouldNeverEndAreRefused) {
+  auto dir = std::filesystem::temp_directory_path() / ("nolvex_endless_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "a folder");
+  struct Case {
+    const char* file;  // under dir, or an absolute path
+    std::string content;
+    std::string error;  // after "script FILE"
+  };
+  const Case cases[] = {
+      {"empty.txt", "", ": no steps: the script is empty or holds only comments"},
+      {"comments.txt", "# only a note\n\n   # and another\n", ": no steps: the script is empty or holds only comments"},
+      {"empty.json", "// nothing\n[\n]\n", ": no steps: the script is empty or holds only comments"},
+      {"a folder", "", ": cannot read the file: it is a folder"},
+      {"/dev/zero", "", ": the file is longer than 1024 KiB; a script is a list of steps"},
+      {"long.txt", std::string(kMaxScriptBytes + 1, '\n'),
+       ": the file is longer than 1024 KiB; a script is a list of steps"},
+      {"wait.txt", "tap /A\nwait 1e30s\n", " line 2: a time cannot be longer than an hour (3600 s), not '1e30s'"},
+      {"within.txt", "wait until active /A within 1e30s\n",
+       " line 1: a time cannot be longer than an hour (3600 s), not '1e30s'"},
+      {"hour.txt", "wait 3601 s\n", " line 1: a time cannot be longer than an hour (3600 s), not '3601'"},
+      {"wait.json", "[{\"wait\": 1e30}]", " line 1: a time cannot be longer than an hour (3600 s), not '1e+30s'"},
+      {"within.json", "[{\"wait_until\": \"active /A\", \"within\": 1e30}]",
+       " line 1: a time cannot be longer than an hour (3600 s), not '1e+30s'"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path file = c.file[0] == '/' ? std::filesystem::path(c.file) : dir / c.file;
+    SCOPED_TRACE(file.string());
+    if (!c.content.empty()) std::ofstream(file, std::ios::binary) << c.content;
+    if (c.content.empty() && c.file[0] != '/' && !std::filesystem::exists(file)) std::ofstream{file};
+    try {
+      LoadScript(file);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), "script " + file.string() + c.error);
+    }
+  }
+  // The longest wait there may be is still a wait.
+  EXPECT_FLOAT_EQ(ParseScriptText("wait 3600s", "t.txt").steps[0].seconds, 3600);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace BriskoGames::NolvexProject
