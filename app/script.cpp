@@ -261,8 +261,17 @@ ScriptStep LineParser::Parse() {
   } else if (w == "screenshot") {
     s.kind = StepKind::Screenshot;
     s.file = Next("a file name").text;
+  } else if (w == "enter") {
+    s.kind = StepKind::EnterLevel;
+    Expect("level");
+    const Token& index = Next("the level's index");
+    auto v = Number(index);
+    if (!v || *v != std::floor(*v) || *v < 0 || *v > 1e6f) {
+      Fail("expected the level's index, a whole number from 0, not '" + index.text + "'");
+    }
+    s.level = static_cast<int>(*v);
   } else {
-    Fail("unknown step '" + word.text + "' (tap, drag, back, wait, assert, screenshot)");
+    Fail("unknown step '" + word.text + "' (tap, drag, back, wait, assert, screenshot, enter)");
   }
   ExpectEnd();
   return s;
@@ -348,14 +357,17 @@ std::string ObjectAsLine(const nlohmann::json& item, const std::function<void(co
     return v.get<std::string>();
   };
 
-  static const char* const kKinds[] = {"tap", "drag", "back", "wait", "wait_until", "assert", "screenshot"};
+  static const char* const kKinds[] = {"tap",        "drag",   "back",       "wait",
+                                       "wait_until", "assert", "screenshot", "enter_level"};
   std::string kind;
   for (const char* k : kKinds) {
     if (!item.contains(k)) continue;
     if (!kind.empty()) fail("a step has one kind, not both \"" + kind + "\" and \"" + k + "\"");
     kind = k;
   }
-  if (kind.empty()) fail("a step object needs one of tap, drag, back, wait, wait_until, assert, screenshot");
+  if (kind.empty()) {
+    fail("a step object needs one of tap, drag, back, wait, wait_until, assert, screenshot, enter_level");
+  }
   auto allowed = [&](std::initializer_list<const char*> extra) {
     for (const auto& [key, value] : item.items()) {
       bool ok = key == kind;
@@ -396,6 +408,11 @@ std::string ObjectAsLine(const nlohmann::json& item, const std::function<void(co
   if (kind == "assert") {
     allowed({});
     return "assert " + text(v, "assert");
+  }
+  if (kind == "enter_level") {
+    allowed({});
+    if (!v.is_number_integer()) fail("\"enter_level\" needs the level's index, a whole number");
+    return "enter level " + std::to_string(v.get<int64_t>());
   }
   allowed({});
   return "screenshot " + Quote(text(v, "screenshot"));

@@ -34,7 +34,7 @@ struct ScriptCondition {
   std::string text;  // as written, for messages
 };
 
-enum class StepKind { Tap, Drag, Back, WaitSeconds, WaitFrames, WaitUntil, Assert, Screenshot };
+enum class StepKind { Tap, Drag, Back, WaitSeconds, WaitFrames, WaitUntil, Assert, Screenshot, EnterLevel };
 
 struct ScriptStep {
   StepKind kind = StepKind::Back;
@@ -42,6 +42,7 @@ struct ScriptStep {
   ScriptTarget from;           // Tap, Drag
   ScriptTarget to;             // Drag
   int frames = 0;              // WaitFrames; Drag: frames the finger moves
+  int level = 0;               // EnterLevel: the level's index in the main scene's list
   float seconds = 0;           // WaitSeconds; WaitUntil: the time limit
   ScriptCondition condition;   // WaitUntil, Assert
   std::filesystem::path file;  // Screenshot
