@@ -24,9 +24,9 @@ void RegisterDialogTypes() {
       .Method("OnAgree", &PrivacyPolicyDialogController::OnAgree)
       .Method("OnReadPrivacyPolicy", &PrivacyPolicyDialogController::OnReadPrivacyPolicy);
   TypeRegistry::Component<LevelsDialogController>("LevelsDialogController")
-      .Field("_content", &LevelsDialogController::_content)
-      .Field("_levelButtonTemplate", &LevelsDialogController::_levelButtonTemplate)
-      .Field("_comicButtonTemplate", &LevelsDialogController::_comicButtonTemplate)
+      .Required("_content", &LevelsDialogController::_content)
+      .Required("_levelButtonTemplate", &LevelsDialogController::_levelButtonTemplate)
+      .Required("_comicButtonTemplate", &LevelsDialogController::_comicButtonTemplate)
       .Field("_columns", &LevelsDialogController::_columns)
       .Field("_spacing", &LevelsDialogController::_spacing)
       .Field("_padding", &LevelsDialogController::_padding)

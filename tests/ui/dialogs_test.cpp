@@ -598,6 +598,23 @@ TEST_F(DialogsTest, AHundredLevelsGetAButtonEachNamedByIndexRoomsWithTheirNumber
   EXPECT_FALSE(inView(content + "/Level000"));
 }
 
+TEST_F(DialogsTest, ALevelListWithoutItsContentOrButtonTemplatesFailsTheLoadNamingTheField) {
+  DialogScene s;
+  for (const std::string field : {"_content", "_levelButtonTemplate", "_comicButtonTemplate"}) {
+    SCOPED_TRACE(field);
+    auto data = engine::SceneData::ParseTemplate(
+        "tests/levels_without.json", R"({"objects": [{"template": "ui/levels_dialog.json", "overrides": {"": )"
+                                     R"({"components": {"LevelsDialogController": {")" +
+                                         field + R"(": ""}}}}}]})");
+    try {
+      engine::SceneData::Build(*data, s.Find("/UI/Dialogs"));
+      ADD_FAILURE() << "built";
+    } catch (const engine::SceneDataError& e) {
+      EXPECT_EQ(e.Field(), "LevelsDialogController." + field);
+    }
+  }
+}
+
 // ---- information and item description ----
 
 TEST_F(DialogsTest, SetInfoTwiceLeavesOnlyTheSecondContentOnceTheFrameHasEnded) {
