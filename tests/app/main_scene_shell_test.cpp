@@ -14,6 +14,7 @@
 #include "app/game_app.h"
 #include "core/context.h"
 #include "core/core_scene.h"
+#include "core/levels.h"
 #include "core/preferences.h"
 #include "core/scene_camera.h"
 #include "core/screens.h"
@@ -27,6 +28,7 @@
 #include "engine/type_registry.h"
 #include "engine/ui.h"
 #include "engine/ui_rect_transform.h"
+#include "engine/ui_text.h"
 #include "level_framework/pointer_driver.h"
 #include "temp_dir.h"
 #include "ui/dialogs_controller.h"
@@ -221,6 +223,25 @@ TEST_F(MainSceneShell, TheSecondOfTwoQuickPressesOnADialogDoesNothing) {
   EXPECT_EQ(Dialogs().TopDialogName(), "Levels");
   EXPECT_EQ(Screens().CurrentScreenName(), "Game") << "the menu button's return did not run";
   for (const engine::LogEntry& entry : log.entries) EXPECT_NE(entry.level, engine::LogLevel::Error) << entry.text;
+}
+
+TEST_F(MainSceneShell, TheLevelListShowsTheIntroComicsPictureThenRooms1To4) {
+  // Built from the scene's own list: a button per level named by its index.
+  ILevelsController& levels = *Context::Resolve<ILevelsController>();
+  ASSERT_EQ(levels.TotalLevelsCount(), 5);
+  Dialogs().ShowDialog("Levels", false);
+  Frames(40);
+  const std::string content = "/UI/Dialogs/Levels/Panel/Scroll/Content/";
+  engine::SceneObject* comic = engine_.GetScene().Find(content + "Level000");
+  ASSERT_NE(comic, nullptr);
+  EXPECT_EQ(comic->Find("Number"), nullptr) << "the comic has its picture, no number";
+  for (int id = 1; id <= 4; ++id) {
+    auto* number = engine_.GetScene().Find(content + "Level00" + std::to_string(id) + "/Number");
+    ASSERT_NE(number, nullptr) << id;
+    EXPECT_EQ(number->GetComponent<engine::UiText>()->Text(), std::to_string(id)) << "room " << id;
+  }
+  EXPECT_EQ(engine_.GetScene().Find(content + "Level005"), nullptr);
+  Draw("main_levels");
 }
 
 TEST_F(MainSceneShell, APauseDialogOverTheGameScreenDrawsOverADimmedRoom) {

@@ -116,6 +116,17 @@ TEST_F(SessionTest, AnUnreadableScriptStopsBeforeTheGameStarts) {
   EXPECT_NE(out.output.find("script typo.txt line 2: unknown step 'tapp'"), std::string::npos) << out.output;
 }
 
+TEST_F(SessionTest, AFolderOrAScriptWithoutStepsIsRefusedWithExitTwo) {
+  fs::create_directories(dir_ / "steps");
+  std::ofstream(dir_ / "notes.txt") << "# only a note\n";
+  // The frames bound the run should either ever be accepted again.
+  for (const char* script : {"steps", "notes.txt"}) {
+    Outcome out = Run(std::string("--frames 300 --script ") + script);
+    EXPECT_EQ(out.exitCode, 2) << script << ": " << out.output;
+    EXPECT_NE(out.output.find(std::string("script ") + script + ": "), std::string::npos) << out.output;
+  }
+}
+
 TEST_F(SessionTest, ABrokenMainSceneIsReportedAndTheGameDoesNotStart) {
   Outcome out = Run("--frames 5 --screenshot shot.png --assets '" + Script("broken_scene") + "'");
   EXPECT_EQ(out.exitCode, 1);

@@ -717,6 +717,23 @@ TEST_F(InventoryTest, TheHeaderShowsTheRoomNumberWhenALevelIsReady) {
   EXPECT_EQ(header->Text(), "Room 12");
 }
 
+TEST_F(InventoryTest, AHeaderThatStartsAfterTheLevelIsReadyStillShowsItsRoomNumber) {
+  // As the game screen's header does when the menu plays the first level: the screen, hidden
+  // until then, starts only after the level's event.
+  InventoryScene s;
+  engine::Scene& scene = s.core.engine.GetScene();
+  engine::SceneObject* late = scene.CreateObject("LateHeader", s.Find("/UI/Inventory"));
+  late->SetActive(false);
+  late->AddComponent<engine::RectTransform>();
+  auto* label = late->AddComponent<engine::UiText>();
+  late->AddComponent<InventoryHeaderLabel>();
+  s.levels.currentId = 4;
+  Context::Resolve<IEventsController>()->TriggerEvent(Events::LevelReady, 4);
+  late->SetActive(true);
+  s.Frame();
+  EXPECT_EQ(label->Text(), "Room 5");
+}
+
 // ---- the game's bar ----
 
 // The game screen's canvas at its 720 x 1280 reference, holding the bar's asset.
