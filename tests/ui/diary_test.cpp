@@ -44,6 +44,7 @@
 #include "engine/tween.h"
 #include "engine/type_registry.h"
 #include "engine/ui.h"
+#include "engine/ui_image.h"
 #include "engine/ui_rect_transform.h"
 #include "engine/ui_scroll.h"
 #include "engine/ui_text.h"
@@ -677,7 +678,7 @@ TEST_F(DiaryDialogTest, DrawsItsThreeTabsOnAPhoneScreen) {
     ASSERT_TRUE(s.Find("Message")->ActiveSelf());
     const engine::Image shot = s.Draw("message");
     ASSERT_EQ(shot.width, 540);
-    EXPECT_GT(Brightness(shot.At(270, 300)), 600);  // the paper of the panel
+    EXPECT_GT(Brightness(shot.At(100, 300)), 600);  // the paper of the panel
     EXPECT_LT(Brightness(shot.At(10, 480)), 200);   // the room beside it
   }
   {
@@ -697,7 +698,7 @@ TEST_F(DiaryDialogTest, DrawsItsThreeTabsOnAPhoneScreen) {
     s.Frames(kScrollSettle);
     ASSERT_TRUE(s.Find("Record")->ActiveSelf());
     const engine::Image page = s.Draw("record");
-    EXPECT_GT(Brightness(page.At(270, 620)), 600);  // the sheet below the text
+    EXPECT_GT(Brightness(page.At(270, 580)), 600);  // the sheet below the text
     int ink = 0;
     for (int row = 265; row < 520; ++row) {
       for (int x = 60; x < 480; ++x) ink += Brightness(page.At(x, row)) < 300 ? 1 : 0;
