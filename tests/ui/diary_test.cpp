@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -668,6 +669,22 @@ TEST_F(DiaryDialogTest, TappingARecordThenBackThenClose) {
   EXPECT_FALSE(s.Find("Record")->ActiveSelf());
   s.Tap("CloseButton");
   EXPECT_EQ(s.dialogs.closed, std::vector<std::string>{"Diary"});
+}
+
+// A read record is still there to be read again: its title keeps a text's contrast on its tab
+// (4.5 to 1), where a greyed one reads as switched off.
+TEST_F(DiaryDialogTest, AReadRecordsTitleStaysReadableOnItsTab) {
+  auto luminance = [](engine::Color c) {
+    auto channel = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+  };
+  DialogScene s(OpenUpTo(60), {{"Diary.Record01", kReadText}});
+  engine::SceneObject* record = s.Find("Contents/Scroll/View/List/Record01");
+  ASSERT_TRUE(s.diary->Records()[0].Get()->Read());
+  const engine::Color text = record->GetComponentInChildren<engine::UiText>()->GetColor();
+  const engine::Color tab = record->GetComponent<engine::UiImage>()->GetColor();
+  const float lighter = std::max(luminance(text), luminance(tab)), darker = std::min(luminance(text), luminance(tab));
+  EXPECT_GE((lighter + 0.05f) / (darker + 0.05f), 4.5f);
 }
 
 // Drawn in its three states; the pictures are for looking at, the checks catch an empty panel.
