@@ -249,6 +249,8 @@ void InventoryHeaderLabel::Start() {
   }
   _translationsController = Context::Resolve<ITranslationsController>();
   _levelsController = Context::Resolve<ILevelsController>();
+  // The bar wakes with the first room it is shown for, after that room's ready event has gone by.
+  if (_levelsController && _levelsController->CurrentLevelId() >= 0) OnLevelReady(_levelsController->CurrentLevelId());
 }
 
 void InventoryHeaderLabel::OnDestroy() {

@@ -717,6 +717,18 @@ TEST_F(InventoryTest, TheHeaderShowsTheRoomNumberWhenALevelIsReady) {
   EXPECT_EQ(header->Text(), "Room 12");
 }
 
+TEST_F(InventoryTest, AHeaderThatWakesAfterTheLevelWasReadyShowsItsRoomToo) {
+  InventoryScene s;
+  s.levels.currentId = 4;
+  Context::Resolve<IEventsController>()->TriggerEvent(Events::LevelReady, 4);
+  // As the bar does when it is first shown, in the first room after a comic.
+  engine::SceneObject* late = s.core.engine.GetScene().CreateObject("LateHeader", s.Find("/UI/Inventory"));
+  auto* text = late->AddComponent<engine::UiText>();
+  late->AddComponent<InventoryHeaderLabel>();
+  s.Frame();
+  EXPECT_EQ(text->Text(), "Room 5");
+}
+
 // ---- the game's bar ----
 
 // The game screen's canvas at its 720 x 1280 reference, holding the bar's asset.
