@@ -17,8 +17,6 @@ struct Options {
   std::optional<uint64_t> seed;
   float fixedDt = 0;   // 0: frames follow the wall clock
   int64_t frames = 0;  // 0: run until the game quits
-  int width = 540;     // the window, or the headless frame, in pixels
-  int height = 960;
   std::filesystem::path dataDir;
   std::filesystem::path assetDir;
   std::filesystem::path screenshot;        // empty: none

@@ -57,17 +57,15 @@ TEST(Options, DataDirFollowsXdgDataHome) {
 TEST(Options, EveryOptionInBothSpellings) {
   for (bool inlineValues : {false, true}) {
     std::vector<std::string> owned = {
-        "--headless", "--dev",  "--seed",       "42",       "--fixed-dt", "0.02",
-        "--frames",   "10",     "--screenshot", "shot.png", "--script",   "s.txt",
-        "--data-dir", "d",      "--assets",     "a",        "--scene",    "scenes/demo.json",
-        "--size",     "360x640"};
+        "--headless", "--dev", "--seed",       "42",       "--fixed-dt", "0.02",
+        "--frames",   "10",    "--screenshot", "shot.png", "--script",   "s.txt",
+        "--data-dir", "d",     "--assets",     "a",        "--scene",    "scenes/demo.json"};
     if (inlineValues) {
       owned = {"--headless",     "--dev",
                "--seed=42",      "--fixed-dt=0.02",
                "--frames=10",    "--screenshot=shot.png",
                "--script=s.txt", "--data-dir=d",
-               "--assets=a",     "--scene=scenes/demo.json",
-               "--size=360x640"};
+               "--assets=a",     "--scene=scenes/demo.json"};
     }
     std::vector<std::string_view> args(owned.begin(), owned.end());
     ParsedOptions p = Parse(args);
@@ -83,8 +81,6 @@ TEST(Options, EveryOptionInBothSpellings) {
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.assetDir, "a");
     EXPECT_EQ(o.scene, "scenes/demo.json");
-    EXPECT_EQ(o.width, 360);
-    EXPECT_EQ(o.height, 640);
   }
   EXPECT_EQ(Parse({}).options.scene, "scenes/main.json");
   EXPECT_TRUE(Parse({"--help"}).options.help);
@@ -116,9 +112,6 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
       {{"--fixed-dt", "nan"}, "--fixed-dt needs seconds above 0 and at most 1, not 'nan'"},
       {{"--fixed-dt", "2"}, "--fixed-dt needs seconds above 0 and at most 1, not '2'"},
       {{"--fixed-dt", "fast"}, "--fixed-dt needs seconds above 0 and at most 1, not 'fast'"},
-      {{"--size", "540"}, "--size needs WIDTHxHEIGHT in pixels from 1 to 8192, not '540'"},
-      {{"--size", "0x640"}, "--size needs WIDTHxHEIGHT in pixels from 1 to 8192, not '0x640'"},
-      {{"--size", "360x-640"}, "--size needs WIDTHxHEIGHT in pixels from 1 to 8192, not '360x-640'"},
       {{"--headless=yes"}, "option --headless takes no value"},
       {{"--headless", "--frames"}, "option --frames needs a value"},
   };
@@ -131,7 +124,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
 TEST(Options, UsageNamesEveryOption) {
   std::string usage = Usage();
   for (const char* name : {"--headless", "--data-dir", "--dev", "--seed", "--fixed-dt", "--frames", "--screenshot",
-                           "--size", "--script", "--scene", "--assets", "--help"}) {
+                           "--script", "--scene", "--assets", "--help"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }
