@@ -112,7 +112,9 @@ void LevelButton::Refresh() {
 
 void LevelButton::OnPlay() {
   engine::Handle<LevelButton> self(this);
-  Context::Resolve(_dialogsController).CloseDialog("Levels")->OnComplete([self] {
+  TaskPtr close = Context::Resolve(_dialogsController).CloseDialog("Levels");
+  if (!close) return;  // not open: nothing was asked for
+  close->OnComplete([self] {
     // The list may be gone with its scene by then.
     if (LevelButton* button = self.Get()) Context::Resolve(button->_levelsHelper).PlayLevel(button->_levelId, false);
   });

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -364,15 +365,21 @@ TEST_F(DialogsTest, TheVideoOfferFollowsTheAdsEachTimeTheShopIsShown) {
 }
 
 TEST_F(DialogsTest, TheCrystalsVideoAddsTheRewardOnlyWhenWatchedToItsEnd) {
+  constexpr int kLargest = std::numeric_limits<int>::max();
   struct Case {
     bool watched;
+    int before;
     int balance;
+    std::vector<int> changes;
   };
-  for (const Case& c : {Case{true, 3}, Case{false, 0}}) {
-    SCOPED_TRACE(c.watched ? "watched" : "closed early");
+  // A full balance stays full rather than wrapping round.
+  const std::vector<Case> cases = {
+      {true, 0, 3, {3}}, {false, 0, 0, {}}, {true, kLargest - 1, kLargest, {1}}, {true, kLargest, kLargest, {0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.watched ? "watched" : "closed early") + " from " + std::to_string(c.before));
     DialogScene s;
     s.core.config->SetFewCrystalsReward(3);
-    s.preferences->SetCrystalsBalance(0);
+    s.preferences->SetCrystalsBalance(c.before);
     std::vector<int> changes;
     auto* bus = Context::Resolve<IEventsController>();
     EventHandler heard = [&](const std::any& delta) { changes.push_back(std::any_cast<int>(delta)); };
@@ -386,10 +393,10 @@ TEST_F(DialogsTest, TheCrystalsVideoAddsTheRewardOnlyWhenWatchedToItsEnd) {
     EXPECT_FALSE(s.dialogs->DialogOpened("Shop"));
     s.Settle();
     EXPECT_FALSE(s.Active("/UI/Dialogs/Shop"));
-    EXPECT_EQ(s.preferences->CrystalsBalance(), 0);
+    EXPECT_EQ(s.preferences->CrystalsBalance(), c.before);
     s.ads.Finish(c.watched);
     EXPECT_EQ(s.preferences->CrystalsBalance(), c.balance);
-    EXPECT_EQ(changes, c.watched ? std::vector<int>{3} : std::vector<int>{});
+    EXPECT_EQ(changes, c.changes);
     bus->RemoveHandler(Events::BalanceChanged, heard);
   }
 }
