@@ -179,7 +179,7 @@ TEST_P(BannerStrip, EveryScreenAndDialogKeepsItsButtonsAboveTheBanner) {
     ASSERT_EQ(dialogs.TopDialogName(), object);
     Draw("dialog_" + object);
     ExpectButtonsClearOfTheBanner("/UI/Dialogs/" + object);
-    dialogs.CloseDialog(object);
+    dialogs.CloseDialog(name);
     Frames(40);
   }
 }
