@@ -1,7 +1,12 @@
 #pragma once
 // The interfaces of the dialogs other services fill before showing them: help content, an item's
 // description and the diary.
+#include <memory>
 #include <string>
+
+namespace engine {
+class Sprite;
+}  // namespace engine
 
 namespace BriskoGames::NolvexProject {
 
@@ -18,6 +23,8 @@ class IEntityDescriptionDialogController {
   virtual ~IEntityDescriptionDialogController() = default;
   // The text is shown unchanged: callers pass it translated.
   virtual void SetText(const std::string& text) = 0;
+  // The item's picture beside its words; none leaves the picture out.
+  virtual void SetPicture(std::shared_ptr<engine::Sprite> /*sprite*/) {}
 };
 
 class IDiaryDialogController {

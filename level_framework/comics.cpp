@@ -47,7 +47,7 @@ T& Require(const engine::Handle<T>& handle, const char* field, const engine::Com
 
 void ComicsFrame::Fade() {
   for (const auto& sprite : _sprites) {
-    if (engine::SpriteRenderer* renderer = sprite.Get()) renderer->SetColor(engine::Color::Black());
+    if (engine::SpriteRenderer* renderer = sprite.Get()) renderer->SetColor(kUnshown);
   }
 }
 

@@ -26,12 +26,16 @@ class ILevelsHelper;
 class IScreensController;
 class ITasksController;
 
-// One panel: its sprites wait black, light up when the panel is shown and dim when the next one is.
+// One panel: its sprites wait unseen (black and clear, so a panel not shown yet leaves the dark
+// page showing rather than a black box), light up when the panel is shown and dim when the next
+// one is.
 class ComicsFrame final : public engine::Component {
  public:
   static void Describe(engine::TypeBuilder<ComicsFrame>& type);
 
-  // Every sprite black at once; the texts are left as they are.
+  static constexpr engine::Color kUnshown{0, 0, 0, 0};
+
+  // Every sprite black and clear at once; the texts are left as they are.
   void Fade();
   // Sprites to white and texts to the activated colour over the duration; a running Level task
   // that ends on the frame after its count of frame time reaches the duration.

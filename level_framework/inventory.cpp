@@ -232,7 +232,10 @@ void InventoryCell::OnPointerClick(const engine::PointerEventData&) {
     return;
   }
   if (!_dialogsController || _dialogsController->Busy() || _dialogsController->AnyDialogVisible()) return;
-  if (_entityDescriptionDialogController) _entityDescriptionDialogController->SetText(entity->Description());
+  if (_entityDescriptionDialogController) {
+    _entityDescriptionDialogController->SetText(entity->Description());
+    _entityDescriptionDialogController->SetPicture(entity->InventoryIcon());
+  }
   _dialogsController->ShowDialog("EntityDescription", false);
 }
 

@@ -8,10 +8,12 @@
 #include "core/context.h"
 #include "core/preferences.h"
 #include "core/scene_camera.h"
+#include "core/screens.h"
 #include "core/translations.h"
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/scene.h"
+#include "engine/time.h"
 #include "engine/ui_rect_transform.h"
 #include "engine/ui_text.h"
 #include "level_framework/view.h"
@@ -28,11 +30,16 @@ void PlaySound(std::string_view name) {
 }  // namespace
 
 void TutorialRecord::Start() {
+  FillText();
+}
+
+bool TutorialRecord::FillText() {
   engine::UiText* text = _textMesh.Get();
-  if (!text) return;
+  if (!text) return true;
   if (ITranslationsController* translations = Context::Resolve<ITranslationsController>()) {
     text->SetText(translations->GetTranslatedText(_messageTranslationKey));
   }
+  return !text->Text().empty();
 }
 
 void TutorialRecord::Close() {
@@ -47,6 +54,23 @@ void TutorialController::Start() {
   _interfaceController = Context::Resolve<IInterfaceController>();
   _sceneCameraController = Context::Resolve<ISceneCameraController>();
   _preferencesController = Context::Resolve<IPreferencesController>();
+  _dialogsController = Context::Resolve<IDialogsController>();
+}
+
+bool TutorialController::DialogInFront() const {
+  return _dialogsController && _dialogsController->AnyDialogVisible();
+}
+
+void TutorialController::Update() {
+  if (DialogInFront()) {
+    _noDialogSeconds = 0;
+    // A dialog opened over the shown record.
+    if (TutorialRecord* shown = _activeRecord.Get()) StepAside(shown);
+    return;
+  }
+  _noDialogSeconds += engine::Time::UnscaledDeltaTime();
+  TutorialRecord* waiting = _waitingRecord.Get();
+  if (waiting && _noDialogSeconds >= kDialogSettleSeconds) Present(waiting);
 }
 
 ImageView& TutorialController::Hover() const {
@@ -77,6 +101,16 @@ void TutorialController::Reset() {
   engine::SceneObject& container = Container();
   for (std::size_t i = 0; i < container.ChildCount(); ++i) engine::Destroy(container.Child(i));
   _records.clear();
+  _waitingRecord.Reset();
+  // A record left open by a level change takes its dim, its layer and the camera lock along;
+  // its callback belonged to the room that is going.
+  if (_activeRecord.Get()) {
+    _activeRecord.Reset();
+    Hover().Owner()->SetActive(false);
+    Interface().RemovePopup(this);
+    Camera().UnlockInput();
+  }
+  _callback = nullptr;
 }
 
 void TutorialController::RegisterRecord(TutorialRecord* record) {
@@ -114,20 +148,49 @@ void TutorialController::ShowRecord(const std::string& uid, Action callback) {
     if (callback) callback();
     return;
   }
+  // Filled before it shows, so no frame draws the panel empty; a note without words stays away.
+  if (!found->FillText()) {
+    engine::Log::Warning("TutorialController: record \"" + uid + "\" has no text");
+    if (callback) callback();
+    return;
+  }
   _callback = std::move(callback);
+  TutorialRecord* shown = _activeRecord.Get();
+  if (shown && shown != found) shown->Owner()->SetActive(false);
+  if (DialogInFront()) {
+    if (shown) StepAside(shown);
+    _waitingRecord = found;
+    return;
+  }
+  Present(found);
+}
+
+// Waits out of sight, with its dim and its back-key layer, until the dialogs are gone.
+void TutorialController::StepAside(TutorialRecord* record) {
+  _activeRecord.Reset();
+  _waitingRecord = record;
+  record->Owner()->SetActive(false);
+  Hover().Owner()->SetActive(false);
+  Interface().RemovePopup(this);
+}
+
+void TutorialController::Present(TutorialRecord* record) {
+  _waitingRecord.Reset();
   ISceneCameraController& camera = Camera();
   camera.LockInput();
   camera.CenterCameraPosition();
   // The Level context: a level load drops the room's pending callback with the room.
   Hover().Show()->Execute();
-  _activeRecord = found;
-  found->Owner()->SetActive(true);
+  _activeRecord = record;
+  record->Owner()->SetActive(true);
   PlaySound("DialogShow");
   Interface().RegisterPopup(this);
 }
 
 void TutorialController::CloseRecord() {
   TutorialRecord* record = _activeRecord.Get();
+  if (!record) record = _waitingRecord.Get();
+  _waitingRecord.Reset();
   if (!record) {
     Interface().RemovePopup(this);
     return;

@@ -2,6 +2,10 @@
 // Tutorial records: the panels that explain a gesture in the first rooms. A level lists its
 // record panels; the tutorial service takes them in when the level wakes and shows one by uid
 // over a dim hover, with the scene camera locked and centred, until the player closes it.
+// A record never covers a dialog: one asked for while a dialog shows waits until the dialogs have
+// been gone for kDialogSettleSeconds, and a shown one steps aside while a dialog opens over it.
+// The wait outlasts the transition cover's fade, so a dialog button that leaves the room takes
+// the waiting record away with the room instead of flashing it over the cover.
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@ class UiText;
 
 namespace BriskoGames::NolvexProject {
 
+class IDialogsController;
 class ImageView;
 class IPreferencesController;
 class ISceneCameraController;
@@ -30,6 +35,9 @@ class TutorialRecord final : public engine::Component {
 
   void Start() override;
 
+  // Writes the translated message into the text; false when the record has a text and the
+  // message is empty, so there is nothing to show.
+  bool FillText();
   void Close();
 
  private:
@@ -45,8 +53,11 @@ class TutorialRecord final : public engine::Component {
 // closes: a stray tap on the scene must not dismiss an explanation.
 class TutorialController final : public engine::Component, public ITutorialController, public IInterfacePopup {
  public:
+  static constexpr float kDialogSettleSeconds = 0.6f;
+
   void Awake() override;
   void Start() override;
+  void Update() override;
 
   bool Active() override;
   void Reset() override;
@@ -68,6 +79,8 @@ class TutorialController final : public engine::Component, public ITutorialContr
   // For diagnostics and tests.
   const std::vector<engine::Handle<TutorialRecord>>& Records() const { return _records; }
   TutorialRecord* ActiveRecord() const { return _activeRecord.Get(); }
+  // Asked for while a dialog is in front, or put aside by one; shown once the dialogs are gone.
+  TutorialRecord* WaitingRecord() const { return _waitingRecord.Get(); }
 
  private:
   friend void RegisterTutorialTypes();
@@ -76,14 +89,20 @@ class TutorialController final : public engine::Component, public ITutorialContr
   engine::SceneObject& Container() const;
   ISceneCameraController& Camera();
   IInterfaceController& Interface();
+  bool DialogInFront() const;
+  void Present(TutorialRecord* record);
+  void StepAside(TutorialRecord* record);
 
   engine::Handle<ImageView> _hoverView;
   engine::Handle<engine::RectTransform> _containerTransform;
   std::vector<engine::Handle<TutorialRecord>> _records;
   engine::Handle<TutorialRecord> _activeRecord;  // cleared when it closes
+  engine::Handle<TutorialRecord> _waitingRecord;
+  float _noDialogSeconds = 0;  // unscaled time since a dialog was last in front
   ISceneCameraController* _sceneCameraController = nullptr;
   IPreferencesController* _preferencesController = nullptr;
   IInterfaceController* _interfaceController = nullptr;
+  IDialogsController* _dialogsController = nullptr;  // optional: tools run without dialogs
   Action _callback;
 };
 

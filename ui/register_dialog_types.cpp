@@ -44,6 +44,7 @@ void RegisterDialogTypes() {
       .Method("OnClose", &InformationDialogController::OnClose);
   TypeRegistry::Component<EntityDescriptionDialogController>("EntityDescriptionDialogController")
       .Field("_descriptionMesh", &EntityDescriptionDialogController::_descriptionMesh)
+      .Field("_pictureImage", &EntityDescriptionDialogController::_pictureImage)
       .Method("OnClose", &EntityDescriptionDialogController::OnClose);
   TypeRegistry::Component<ConsentDialogController>("ConsentDialogController");
 

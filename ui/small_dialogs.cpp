@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/context.h"
@@ -216,6 +217,13 @@ void EntityDescriptionDialogController::SetText(const std::string& text) {
     throw std::runtime_error("EntityDescriptionDialogController on " + Owner()->Path() + " has no description text");
   }
   description->SetText(text);
+}
+
+void EntityDescriptionDialogController::SetPicture(std::shared_ptr<engine::Sprite> sprite) {
+  engine::UiImage* picture = _pictureImage.Get();
+  if (!picture) return;
+  picture->Owner()->SetActive(sprite != nullptr);
+  picture->SetSprite(std::move(sprite));
 }
 
 void EntityDescriptionDialogController::OnClose() {

@@ -149,6 +149,7 @@ class EntityDescriptionDialogController final : public engine::Component, public
   void Start() override;
 
   void SetText(const std::string& text) override;
+  void SetPicture(std::shared_ptr<engine::Sprite> sprite) override;
   void OnClose();
 
  private:
@@ -156,6 +157,7 @@ class EntityDescriptionDialogController final : public engine::Component, public
 
   IDialogsController* _dialogsController = nullptr;
   engine::Handle<engine::ITextComponent> _descriptionMesh;
+  engine::Handle<engine::UiImage> _pictureImage;  // optional
 };
 
 class ConsentDialogController final : public engine::Component {};

@@ -356,6 +356,20 @@ bool AdsSdk::Dismiss() {
   return true;
 }
 
+bool AdsSdk::TakesPoint(Vec2 screenPoint) const {
+  const detail::AdsNetwork& n = *network_;
+  if (n.showing) return true;
+  for (const auto& weak : n.ads) {
+    std::shared_ptr<detail::AdState> ad = weak.lock();
+    if (!ad || !ad->OnScreenBanner()) continue;
+    if (BannerRect(ad->size, ad->position, n.engine.ScreenWidth(), n.engine.ScreenHeight(), n.engine.ScreenDpi())
+            .Contains(screenPoint)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 Rect AdsSdk::BannerRect(AdSize size, AdPosition position, int screenWidth, int screenHeight, float dpi) {
   float scale = dpi > 0 ? dpi / 160.0f : 1.0f;
   float w = static_cast<float>(screenWidth), h = static_cast<float>(screenHeight);

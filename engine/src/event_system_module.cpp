@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/ads_sdk.h"
 #include "engine/engine.h"
 #include "engine/event_system.h"
 #include "engine/event_system_settings.h"
@@ -13,6 +14,12 @@ constexpr double kMultiClickSeconds = 0.3;
 
 bool Contains(const std::vector<Handle<SceneObject>>& chain, const Handle<SceneObject>& object) {
   return std::find(chain.begin(), chain.end(), object) != chain.end();
+}
+
+// An ad is drawn over the game and takes what lands on it, as a phone's ad view does.
+bool UnderAd(Vec2 screenPoint) {
+  const AdsSdk* ads = AdsSdk::Current();
+  return ads && ads->TakesPoint(screenPoint);
 }
 
 }  // namespace
@@ -41,7 +48,7 @@ void PointerInputModule::Process() {
 
 void PointerInputModule::Raycast(PointerEventData& pointer) {
   hits_.clear();
-  system_.RaycastAll(pointer.position, hits_);
+  if (!UnderAd(pointer.position)) system_.RaycastAll(pointer.position, hits_);
   auto first = std::find_if(hits_.begin(), hits_.end(), [](const RaycastResult& r) { return bool(r); });
   pointer.currentRaycast = first == hits_.end() ? RaycastResult{} : *first;
   pointer.currentRaycast.screenPosition = pointer.position;
@@ -60,6 +67,11 @@ bool PointerInputModule::ProcessTouches() {
     bool released = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
     e.finger = true;
     e.seen = true;
+    if (pressed) e.onAd = UnderAd(touch.position);
+    if (e.onAd) {
+      if (released) records_.erase(touch.fingerId);
+      continue;
+    }
     PointerEventData& p = e.data;
     p.delta = pressed ? Vec2{} : touch.position - p.position;
     p.position = touch.position;
@@ -80,6 +92,10 @@ bool PointerInputModule::ProcessTouches() {
     Entry& e = it->second;
     if (!e.finger || e.seen) {
       ++it;
+      continue;
+    }
+    if (e.onAd) {
+      it = records_.erase(it);
       continue;
     }
     e.data.delta = {};
@@ -120,11 +136,18 @@ void PointerInputModule::ProcessMouse() {
     }
   }
   for (const Button& b : kButtons) {
-    PointerEventData& p = records_.at(b.id).data;
-    if (input.GetMouseButtonDown(b.index)) ProcessPress(p, false);
-    if (input.GetMouseButtonUp(b.index)) ProcessRelease(p, false);
+    Entry& e = records_.at(b.id);
+    PointerEventData& p = e.data;
+    if (input.GetMouseButtonDown(b.index)) {
+      e.onAd = UnderAd(position);
+      if (!e.onAd) ProcessPress(p, false);
+    }
+    if (input.GetMouseButtonUp(b.index)) {
+      if (!e.onAd) ProcessRelease(p, false);
+      e.onAd = false;
+    }
     if (b.index == 0) HoverTo(p, p.CurrentObject());
-    ProcessDrag(p);
+    if (!e.onAd) ProcessDrag(p);
   }
   if (Vec2::Dot(left->scrollDelta, left->scrollDelta) > 0) {
     PointerEvents::SendUp<IScrollHandler>(left->CurrentObject(), *left, &IScrollHandler::OnScroll);

@@ -341,6 +341,34 @@ TEST_F(AdsSdkTest, BannerAppearsOnceLoadedAndFollowsShowAndHide) {
   EXPECT_EQ(banner.ScreenRect(), (Rect{0, 0, 540, 90}));
 }
 
+// What the ads take of the screen: a shown banner its strip, a full-screen ad everything.
+TEST_F(AdsSdkTest, TheAdsTakeThePointsTheyCover) {
+  const Vec2 onStrip{270, 45}, above{270, 100}, top{270, 950};
+  EXPECT_FALSE(sdk_.TakesPoint(onStrip)) << "no ad yet";
+  BannerView banner(sdk_, "unit/banner", AdSize::SmartBanner, AdPosition::Bottom);
+  banner.LoadAd();
+  EXPECT_FALSE(sdk_.TakesPoint(onStrip)) << "a banner still loading is not drawn";
+  Run(kLoadFrames);
+  EXPECT_TRUE(sdk_.TakesPoint(onStrip));
+  EXPECT_FALSE(sdk_.TakesPoint(above));
+  banner.Hide();
+  EXPECT_FALSE(sdk_.TakesPoint(onStrip));
+
+  InterstitialAd interstitial(sdk_, "unit/interstitial");
+  LoadInterstitial(interstitial);
+  interstitial.Show();
+  for (Vec2 p : {onStrip, above, top}) EXPECT_TRUE(sdk_.TakesPoint(p));
+  ASSERT_TRUE(sdk_.Dismiss());
+  Run(1);
+  EXPECT_FALSE(sdk_.TakesPoint(top));
+
+  std::shared_ptr<RewardedVideoAd> video = sdk_.RewardedVideo();
+  video->LoadAd({}, "unit/rewarded");
+  Run(kLoadFrames);
+  video->Show();
+  for (Vec2 p : {onStrip, above, top}) EXPECT_TRUE(sdk_.TakesPoint(p));
+}
+
 TEST(AdsSdkLayout, BannerRects) {
   struct Case {
     AdSize size;

@@ -485,6 +485,36 @@ TEST_F(PointerRouting, AFullScreenAdTakesEveryTouchWhileItShows) {
   EXPECT_EQ(Heard(), (std::vector<std::string>{"Button down", "Button up", "Button click"}));
 }
 
+TEST_F(PointerRouting, ABannerTakesTheTouchesOnItsStrip) {
+  AdsSdk ads(engine_);
+  BannerView banner(ads, "unit/banner", AdSize::SmartBanner, AdPosition::Top);
+  banner.LoadAd();
+  for (int i = 0; i < 600 && !banner.IsLoaded(); ++i) Frame();
+  ASSERT_EQ(ads.BannersOnScreen(), 1);
+  // The button moved up under the strip (the top 90 pixels of the 960).
+  Find("/Button")->SetPosition({-2, 6.8f, 0});
+  UseFallback();
+  const Vec2 onBanner = At(-2, 6.8f);
+  ASSERT_TRUE(banner.ScreenRect().Contains(onBanner));
+  Tap(onBanner);
+  EXPECT_TRUE(heard_.empty()) << "a tap on the banner is the banner's";
+  Drag(onBanner, At(-2, 2));
+  EXPECT_TRUE(heard_.empty()) << "nor does a drag from it pan the room";
+  Press(onBanner);  // held over frames, then let go
+  MoveTo(onBanner);
+  Release(onBanner);
+  EXPECT_TRUE(heard_.empty());
+  // Just below the strip, and with the banner hidden, the button is hit again.
+  Find("/Button")->SetPosition({-2, 4, 0});
+  Tap(At(-2, 4));
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"Button down", "Fallback init", "Button up", "Button click"}));
+  heard_.clear();
+  Find("/Button")->SetPosition({-2, 6.8f, 0});
+  banner.Hide();
+  Tap(onBanner);
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"Button down", "Fallback init", "Button up", "Button click"}));
+}
+
 TEST(EventSystemTest, OnePerEngineFoundThroughItsEngine) {
   Engine engine(EngineOptions{.headless = true, .fixedDeltaTime = 1.0f / 60});
   EXPECT_EQ(EventSystem::Of(engine), nullptr);

@@ -367,7 +367,7 @@ class ComicsTest : public ::testing::Test {
 
 // ---- the general comic ----
 
-TEST_F(ComicsTest, APageFitsTheVisibleWidthAndBlacksOutItsPanelsWhenShown) {
+TEST_F(ComicsTest, APageFitsTheVisibleWidthAndHidesItsPanelsWhenShown) {
   for (float width : {7.2f, 9.6f, 12.0f}) {
     SCOPED_TRACE(width);
     ComicWorld world;
@@ -378,7 +378,7 @@ TEST_F(ComicsTest, APageFitsTheVisibleWidthAndBlacksOutItsPanelsWhenShown) {
     EXPECT_FLOAT_EQ(root->Find("Page1")->LocalScale().x, scale);
     EXPECT_FLOAT_EQ(root->Find("Page1")->LocalScale().y, scale);
     for (const char* panel : {"Page1/Panel1/Art", "Page1/Panel2/Art"}) {
-      EXPECT_COLOR(root->Find(panel)->GetComponent<engine::SpriteRenderer>()->GetColor(), Color::Black());
+      EXPECT_COLOR(root->Find(panel)->GetComponent<engine::SpriteRenderer>()->GetColor(), ComicsFrame::kUnshown);
     }
     // A page not shown yet is left alone until it is.
     EXPECT_FLOAT_EQ(root->Find("Page2")->LocalScale().x, 1);
@@ -394,7 +394,7 @@ TEST_F(ComicsTest, ActivationShowsTheFirstPanelAndEachTapAfterItsColourChangeThe
   s.RunUntil([&] { return !s.comic->Locked(); });
   EXPECT_COLOR(s.Art(1, 1)->GetColor(), Color::White());
   EXPECT_COLOR(s.Words(1, 1)->GetColor(), kGold);
-  EXPECT_COLOR(s.Art(1, 2)->GetColor(), Color::Black());
+  EXPECT_COLOR(s.Art(1, 2)->GetColor(), ComicsFrame::kUnshown);
   // The second sound follows the first one's end.
   EXPECT_EQ(Said(), (std::vector<std::string>{"sound Click", "sound Click done", "sound ComicsNextFrame",
                                               "sound ComicsNextFrame done"}));
@@ -405,7 +405,7 @@ TEST_F(ComicsTest, ActivationShowsTheFirstPanelAndEachTapAfterItsColourChangeThe
   EXPECT_COLOR(s.Words(1, 1)->GetColor(), kGrey);
   EXPECT_COLOR(s.Art(1, 2)->GetColor(), Color::White());
   EXPECT_COLOR(s.Words(1, 2)->GetColor(), kGold);
-  EXPECT_COLOR(s.Art(1, 3)->GetColor(), Color::Black());
+  EXPECT_COLOR(s.Art(1, 3)->GetColor(), ComicsFrame::kUnshown);
   s.Step();
   EXPECT_COLOR(s.Art(1, 2)->GetColor(), kGrey);
   EXPECT_COLOR(s.Art(1, 3)->GetColor(), Color::White());
@@ -426,9 +426,9 @@ TEST_F(ComicsTest, TapsDuringAPanelsColourChangeAreIgnored) {
     s.Frames(static_cast<int>(c.tapAfter * kFramesPerSecond));
     s.tap->CmdClick();
     s.Frames(kFramesPerSecond);
-    EXPECT_EQ(s.Art(1, 2)->GetColor() == Color::Black(), !c.steps);
+    EXPECT_EQ(s.Art(1, 2)->GetColor() == ComicsFrame::kUnshown, !c.steps);
     // The tap that was ignored is not kept for later either.
-    EXPECT_COLOR(s.Art(1, 3)->GetColor(), Color::Black());
+    EXPECT_COLOR(s.Art(1, 3)->GetColor(), ComicsFrame::kUnshown);
   }
 }
 
@@ -460,7 +460,7 @@ TEST_F(ComicsTest, TheLastPanelOfAPageLeadsToTheNextPageAndItsFirstPanel) {
   EXPECT_TRUE(s.Page(2)->ActiveSelf());
   EXPECT_FLOAT_EQ(s.Page(2)->Position().x, 9.7f);
   EXPECT_FLOAT_EQ(s.Page(2)->LocalScale().x, 0.75f);
-  EXPECT_COLOR(s.Art(2, 1)->GetColor(), Color::Black());
+  EXPECT_COLOR(s.Art(2, 1)->GetColor(), ComicsFrame::kUnshown);
   EXPECT_EQ(s.comic->CurrentSceneIndex(), 1);
   s.Frames(4);
   s.tap->CmdClick();  // ignored: the page is changing
@@ -471,7 +471,7 @@ TEST_F(ComicsTest, TheLastPanelOfAPageLeadsToTheNextPageAndItsFirstPanel) {
   EXPECT_FALSE(s.Page(1)->ActiveSelf());
   EXPECT_FLOAT_EQ(s.Page(2)->LocalPosition().x, 0);
   EXPECT_COLOR(s.Art(2, 1)->GetColor(), Color::White());
-  EXPECT_COLOR(s.Art(2, 2)->GetColor(), Color::Black());
+  EXPECT_COLOR(s.Art(2, 2)->GetColor(), ComicsFrame::kUnshown);
   // The new page's first panel came without a tap, with its sounds.
   EXPECT_NE(FrameOf("sound Click"), -1);
   s.Step();
@@ -690,6 +690,53 @@ TEST_F(IntroComicTest, TheIntroLoadsAsAComicAndIsTappedThroughToTheFirstRoom) {
     EXPECT_EQ(Said(),
               (std::vector<std::string>{"levels ResolveCurrentLevel", "levels OpenNextLevel", "helper PlayLevel 1"}));
   }
+}
+
+// A panel not shown yet leaves the dark page showing: no sprite is ever darker than it is opaque
+// (a black picture reads as a missing one), from the start to the dark end.
+TEST_F(IntroComicTest, NoPanelIsEverDrawnAsABlackBox) {
+  IntroComic s("English");
+  const auto sprites = s.root->Find("Pages")->GetComponentsInChildren<engine::SpriteRenderer>(true);
+  int frames = 0;
+  auto check = [&] {
+    ++frames;
+    for (engine::SpriteRenderer* sprite : sprites) {
+      if (!sprite->Owner()->ActiveInHierarchy()) continue;
+      const engine::Color c = sprite->GetColor();
+      ASSERT_LT(c.a - std::max({c.r, c.g, c.b}), 0.25f)
+          << sprite->Owner()->Path() << " at frame " << frames << ": " << c.r << "," << c.g << "," << c.b << "," << c.a;
+    }
+  };
+  check();
+  s.intro->Activate();
+  for (const char* page : {"Scene02", "Scene03", "Outro"}) {
+    SCOPED_TRACE(page);
+    for (int i = 0; i < 6 * kFramesPerSecond && !s.Waiting() && Said().empty(); ++i) {
+      s.Frames(1);
+      check();
+    }
+    s.Tap();
+    for (int i = 0; i < 6 * kFramesPerSecond && s.State() != page; ++i) {
+      s.Frames(1);
+      check();
+    }
+    ASSERT_EQ(s.State(), page);
+  }
+  for (int i = 0; i < 4 * kFramesPerSecond && Said().empty(); ++i) {
+    s.Frames(1);
+    check();
+  }
+  EXPECT_FALSE(Said().empty()) << "the intro ran to its end";
+}
+
+// The cue to tap comes as soon as the page has something to read, not after it has played: a
+// tap is kept until the page ends anyway.
+TEST_F(IntroComicTest, TheTapMarkShowsOnceThePagesFirstCaptionIsIn) {
+  IntroComic s("English");
+  s.intro->Activate();
+  ASSERT_TRUE(s.RunUntil([&] { return s.Waiting(); }, 2 * kFramesPerSecond));
+  EXPECT_EQ(s.State(), "Scene01");
+  EXPECT_GT(s.root->Find("Pages/Page1/Panel1/Caption")->GetComponent<engine::SpriteRenderer>()->GetColor().a, 0.9f);
 }
 
 TEST_F(IntroComicTest, EveryCaptionHasItsTextAndFitsItsBox) {

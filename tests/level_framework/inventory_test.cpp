@@ -86,6 +86,7 @@ class CloseUpTestView final : public View {
 class RecordingDescription final : public IEntityDescriptionDialogController {
  public:
   void SetText(const std::string& text) override { Note("text " + text); }
+  void SetPicture(std::shared_ptr<engine::Sprite> sprite) override { Note(sprite ? "picture" : "no picture"); }
 };
 
 using Testing::Replace;
@@ -607,14 +608,20 @@ TEST_F(InventoryTest, ATapOnACellOpensTheCloseUpOrTheDescription) {
       {"a close-up after a drag", "Gem", false, false, false, true, {}},
       // A dialog in front does not keep a close-up from opening.
       {"a close-up under a dialog", "Gem", false, true, false, false, {"popup GemPopup"}},
-      {"a description", "KeyGold", false, false, false, false, {"text A rusty key", "dialog EntityDescription"}},
+      {"a description",
+       "KeyGold",
+       false,
+       false,
+       false,
+       false,
+       {"text A rusty key", "picture", "dialog EntityDescription"}},
       {"a description after a drag",
        "KeyGold",
        false,
        false,
        false,
        true,
-       {"text A rusty key", "dialog EntityDescription"}},
+       {"text A rusty key", "picture", "dialog EntityDescription"}},
       {"a description while a dialog shows", "KeyGold", false, true, false, false, {}},
       {"a description while a dialog moves", "KeyGold", false, false, true, false, {}},
       {"an empty cell", "", false, false, false, false, {}},

@@ -97,6 +97,7 @@ struct TutorialScene {
     Replace<ITranslationsController>(&translations);
     Replace<IInterfaceController>(&layers);
     Replace<ISceneCameraController>(&camera);
+    Replace<IDialogsController>(&dialogs);
     if (withSound) Replace<IAudioController>(&sounds);
     tutorial = Build(kTutorials)->GetComponent<TutorialController>();
     Replace<ITutorialController>(tutorial);
@@ -136,6 +137,7 @@ struct TutorialScene {
   Testing::RecordingCamera camera;
   Testing::FakePreferences preferences;
   Testing::FakeTranslations translations;
+  Testing::RecordingDialogs dialogs;
   RecordingSounds sounds;
   CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
   CoreTests::CoreScene core;
@@ -231,6 +233,80 @@ TEST_F(TutorialTest, AShownRecordReadsTheTranslationOfItsMessageKey) {
   s.tutorial->ShowRecord("Level001TutorialDoor");  // no text to fill
   s.Frames(1);
   EXPECT_TRUE(s.Shown(s.door));
+}
+
+TEST_F(TutorialTest, ARecordHasItsTextInTheFrameItFirstShowsOrDoesNotShow) {
+  TutorialScene s;
+  auto* text = s.Find("/Tutorials/Container/Intro/Text")->GetComponent<engine::UiText>();
+  s.tutorial->ShowRecord("Level001Tutorial");
+  EXPECT_EQ(text->Text(), "text of Level001Tutorial") << "before the frame that draws it";
+  s.tutorial->CloseRecord();
+
+  s.translations.texts["Level001Tutorial"] = "";
+  int runs = 0;
+  s.tutorial->ShowRecord("Level001Tutorial", [&runs] { ++runs; });
+  EXPECT_FALSE(s.Shown(s.intro));
+  EXPECT_EQ(s.tutorial->ActiveRecord(), nullptr);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(s.log.Count(engine::LogLevel::Warning, "has no text"), 1);
+}
+
+TEST_F(TutorialTest, ARecordNeverCoversADialog) {
+  auto waitOut = [](TutorialScene& s) {
+    const int frames = static_cast<int>(TutorialController::kDialogSettleSeconds / kStep);
+    s.Frames(frames - 2);
+    EXPECT_FALSE(s.Shown(s.door)) << "shown before the dialogs have settled";
+    s.Frames(3);
+  };
+  {
+    SCOPED_TRACE("asked for while a dialog shows");
+    TutorialScene s;
+    s.dialogs.visible = true;
+    s.tutorial->ShowRecord("Level001TutorialDoor", s.Note("callback"));
+    s.Frames(60);
+    EXPECT_FALSE(s.Shown(s.door));
+    EXPECT_FALSE(s.Find("/Tutorials/Hover")->ActiveSelf());
+    EXPECT_TRUE(s.layers.layers.empty());
+    EXPECT_EQ(s.tutorial->WaitingRecord(), s.door);
+    s.dialogs.visible = false;
+    waitOut(s);
+    EXPECT_TRUE(s.Shown(s.door));
+    EXPECT_EQ(s.tutorial->ActiveRecord(), s.door);
+    EXPECT_EQ(s.layers.layers.size(), 1u);
+    s.tutorial->CloseRecord();
+    EXPECT_TRUE(s.RunUntil([&] { return !s.calls.empty() && s.calls.back() == "callback"; }));
+  }
+  {
+    SCOPED_TRACE("a dialog opens over a shown record");
+    TutorialScene s;
+    s.tutorial->ShowRecord("Level001TutorialDoor");
+    s.Frames(2);
+    s.dialogs.visible = true;
+    s.Frames(1);
+    EXPECT_FALSE(s.Shown(s.door));
+    EXPECT_FALSE(s.Find("/Tutorials/Hover")->ActiveSelf());
+    EXPECT_TRUE(s.layers.layers.empty()) << "the back key closes the dialog, not a hidden record";
+    s.dialogs.visible = false;
+    waitOut(s);
+    EXPECT_TRUE(s.Shown(s.door));
+    EXPECT_TRUE(s.Find("/Tutorials/Hover")->ActiveSelf());
+  }
+  {
+    SCOPED_TRACE("the room leaves before the dialogs settle");
+    TutorialScene s;
+    s.dialogs.visible = true;
+    int runs = 0;
+    s.tutorial->ShowRecord("Level001TutorialDoor", [&runs] { ++runs; });
+    s.dialogs.visible = false;
+    s.Frames(2);
+    s.tutorial->Reset();
+    s.Frames(60);
+    EXPECT_EQ(s.tutorial->WaitingRecord(), nullptr);
+    EXPECT_EQ(s.tutorial->ActiveRecord(), nullptr);
+    EXPECT_TRUE(s.layers.layers.empty());
+    EXPECT_TRUE(s.sounds.plays.empty());
+    EXPECT_EQ(runs, 0);
+  }
 }
 
 TEST_F(TutorialTest, ShowRecordTakesTheFirstRecordOfExactlyThatUidOrRunsTheCallbackAtOnce) {

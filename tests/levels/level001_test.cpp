@@ -299,8 +299,10 @@ TEST(Level001Test, TheDoorOpensOnceASecondAfterTheLockAndItsRecordFollowsTheDoor
     engine::SceneObject* door = room.Find(kRoom + "/Shell/Door");
     const float closedX = door->LocalPosition().x;
 
-    // Tapping the solved lever all through the chain starts nothing new.
+    // Tapping the solved lever all through the chain starts nothing new. The player reads the
+    // dialog for two seconds and closes it; the door's record never shows over it.
     int64_t dialogFrame = -1;
+    int64_t closedFrame = -1;
     int64_t recordFrame = -1;
     while (room.Frame() < 80 * kFramesPerSecond && (dialogFrame < 0 || (tutorial && recordFrame < 0))) {
       if (room.Frame() % 20 == 0) {
@@ -308,6 +310,10 @@ TEST(Level001Test, TheDoorOpensOnceASecondAfterTheLockAndItsRecordFollowsTheDoor
         continue;
       }
       if (dialogFrame < 0 && room.DialogShown("LevelComplete")) dialogFrame = room.Frame();
+      if (closedFrame < 0 && dialogFrame >= 0 && room.Frame() - dialogFrame >= 2 * kFramesPerSecond) {
+        closedFrame = room.Frame();
+        Context::Resolve<IDialogsController>()->CloseDialog("LevelComplete");
+      }
       if (recordFrame < 0 && room.ShownRecord() == "Level001TutorialDoor") recordFrame = room.Frame();
       room.Frames(1);
     }
@@ -322,7 +328,7 @@ TEST(Level001Test, TheDoorOpensOnceASecondAfterTheLockAndItsRecordFollowsTheDoor
     EXPECT_NEAR(door->LocalPosition().x, 3.6f, 0.01f);
     EXPECT_GT(door->LocalPosition().x, closedX);
     if (tutorial) {
-      EXPECT_GE(recordFrame, dialogFrame) << "the record after the door sequence";
+      EXPECT_GT(recordFrame, closedFrame) << "the record after the door sequence, once its dialog has gone";
     } else {
       EXPECT_LT(recordFrame, 0);
     }

@@ -269,8 +269,12 @@ TEST_F(Level002Room, TheItemDescriptionClosesForTheLockNoteOnlyWithTutorialsOnAn
       Until("the pause dialog closes", [this] { return Dialogs().TopDialogName() != "Pause" && !Dialogs().Busy(); });
     }
     EXPECT_EQ(Dialogs().TopDialogName(), c.closed ? "" : "EntityDescription");
-    EXPECT_EQ(RecordShown("RecordLock"), c.tutorials);
-    if (!c.closed) Dialogs().CloseDialog("EntityDescription");
+    // A note never covers a dialog: behind the description still open it waits for its close.
+    EXPECT_EQ(RecordShown("RecordLock"), c.tutorials && c.closed);
+    if (!c.closed) {
+      Dialogs().CloseDialog("EntityDescription");
+      if (c.tutorials) Until("the lock note follows the dialog", [this] { return RecordShown("RecordLock"); });
+    }
     if (c.tutorials) CloseRecord("RecordLock");
     Frames(30);
   }

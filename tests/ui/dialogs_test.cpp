@@ -41,10 +41,12 @@
 #include "engine/localization.h"
 #include "engine/renderer.h"
 #include "engine/scene_data.h"
+#include "engine/sprite.h"
 #include "engine/type_registry.h"
 #include "engine/ui.h"
 #include "engine/ui_canvas.h"
 #include "engine/ui_image.h"
+#include "engine/ui_rect_transform.h"
 #include "engine/ui_text.h"
 #include "interface_test_support.h"
 #include "level_framework/pointer_driver.h"
@@ -256,7 +258,7 @@ TEST_F(DialogsTest, EveryDialogTypeIsKnownWithItsFieldsAndHandlers) {
       {"LevelButton", {"_levelId", "_markActor", "_disabledSprite", "_activeSprite"}, {"OnPlay"}},
       {"HelpDialogController", {}, {"OnClose"}},
       {"InformationDialogController", {"_contentTransform"}, {"OnClose"}},
-      {"EntityDescriptionDialogController", {"_descriptionMesh"}, {"OnClose"}},
+      {"EntityDescriptionDialogController", {"_descriptionMesh", "_pictureImage"}, {"OnClose"}},
       {"ConsentDialogController", {}, {}},
       {"RateDialogController", {"_tabRate", "_tabThanks", "_tabEmail"}, {"Rate", "RateOnMarket", "Email", "Later"}},
       {"UIMarketLink", {"bundleId", "utmSource"}, {}},
@@ -671,6 +673,25 @@ TEST_F(DialogsTest, TheItemDescriptionShowsTheTextItIsGivenUnchanged) {
   description->SetText("Старая отвёртка");
   s.Open("EntityDescription");
   EXPECT_EQ(s.Text("/UI/Dialogs/EntityDescription/Panel/Description"), "Старая отвёртка");
+}
+
+TEST_F(DialogsTest, TheItemDescriptionShowsTheItemsPictureOverItsWords) {
+  DialogScene s;
+  auto* description = Context::Resolve<IEntityDescriptionDialogController>();
+  engine::SceneObject* picture = s.Find("/UI/Dialogs/EntityDescription/Panel/Picture");
+  auto sprite = engine::Assets::Load<engine::Sprite>("sprites/ui/crystal.json");
+  ASSERT_NE(sprite, nullptr);
+  description->SetPicture(sprite);
+  s.Open("EntityDescription");
+  EXPECT_TRUE(picture->ActiveInHierarchy());
+  EXPECT_EQ(picture->GetComponent<engine::UiImage>()->GetSprite(), sprite);
+  // Above the words, clear of them.
+  const auto image = picture->GetComponent<engine::RectTransform>()->WorldCorners();
+  const auto words =
+      s.Find("/UI/Dialogs/EntityDescription/Panel/Description")->GetComponent<engine::RectTransform>()->WorldCorners();
+  EXPECT_GE(image[0].y, words[1].y);
+  description->SetPicture(nullptr);
+  EXPECT_FALSE(picture->ActiveSelf()) << "an item without a picture shows none";
 }
 
 // ---- link settings ----

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,7 @@
 #include "engine/tween.h"
 #include "engine/type_registry.h"
 #include "engine/ui.h"
+#include "engine/ui_image.h"
 #include "engine/ui_rect_transform.h"
 #include "engine/ui_scroll.h"
 #include "engine/ui_text.h"
@@ -669,6 +671,22 @@ TEST_F(DiaryDialogTest, TappingARecordThenBackThenClose) {
   EXPECT_EQ(s.dialogs.closed, std::vector<std::string>{"Diary"});
 }
 
+// A read record is still there to be read again: its title keeps a text's contrast on its tab
+// (4.5 to 1), where a greyed one reads as switched off.
+TEST_F(DiaryDialogTest, AReadRecordsTitleStaysReadableOnItsTab) {
+  auto luminance = [](engine::Color c) {
+    auto channel = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+  };
+  DialogScene s(OpenUpTo(60), {{"Diary.Record01", kReadText}});
+  engine::SceneObject* record = s.Find("Contents/Scroll/View/List/Record01");
+  ASSERT_TRUE(s.diary->Records()[0].Get()->Read());
+  const engine::Color text = record->GetComponentInChildren<engine::UiText>()->GetColor();
+  const engine::Color tab = record->GetComponent<engine::UiImage>()->GetColor();
+  const float lighter = std::max(luminance(text), luminance(tab)), darker = std::min(luminance(text), luminance(tab));
+  EXPECT_GE((lighter + 0.05f) / (darker + 0.05f), 4.5f);
+}
+
 // Drawn in its three states; the pictures are for looking at, the checks catch an empty panel.
 TEST_F(DiaryDialogTest, DrawsItsThreeTabsOnAPhoneScreen) {
   if (!engine::UiText::FontAvailable()) GTEST_SKIP() << "no font to draw the texts with";
@@ -677,7 +695,7 @@ TEST_F(DiaryDialogTest, DrawsItsThreeTabsOnAPhoneScreen) {
     ASSERT_TRUE(s.Find("Message")->ActiveSelf());
     const engine::Image shot = s.Draw("message");
     ASSERT_EQ(shot.width, 540);
-    EXPECT_GT(Brightness(shot.At(270, 300)), 600);  // the paper of the panel
+    EXPECT_GT(Brightness(shot.At(100, 300)), 600);  // the paper of the panel
     EXPECT_LT(Brightness(shot.At(10, 480)), 200);   // the room beside it
   }
   {
@@ -697,7 +715,7 @@ TEST_F(DiaryDialogTest, DrawsItsThreeTabsOnAPhoneScreen) {
     s.Frames(kScrollSettle);
     ASSERT_TRUE(s.Find("Record")->ActiveSelf());
     const engine::Image page = s.Draw("record");
-    EXPECT_GT(Brightness(page.At(270, 620)), 600);  // the sheet below the text
+    EXPECT_GT(Brightness(page.At(270, 580)), 600);  // the sheet below the text
     int ink = 0;
     for (int row = 265; row < 520; ++row) {
       for (int x = 60; x < 480; ++x) ink += Brightness(page.At(x, row)) < 300 ? 1 : 0;

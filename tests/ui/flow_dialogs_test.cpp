@@ -532,7 +532,7 @@ TEST_F(FlowDialogsTest, TheTimesBounceInOneAfterTheOtherOnEveryShow) {
 
 TEST_F(FlowDialogsTest, TheConfettiBoxFitsTheDialogOnceAfterEveryShow) {
   FlowScene s;
-  auto* confetti = s.Get<engine::ParticleSystem>("/UI/Dialogs/LevelComplete/Panel/Confetti");
+  auto* confetti = s.Get<engine::ParticleSystem>("/UI/Dialogs/LevelComplete/Panel/ConfettiArea/Confetti");
   auto* rect = s.Get<engine::RectTransform>("/UI/Dialogs/LevelComplete");
   auto expectScale = [confetti](engine::Vec3 want) {
     EXPECT_NEAR(confetti->ShapeScale().x, want.x, 1e-4);

@@ -118,6 +118,9 @@ class AdsSdk {
   bool ClickClose();
   // The player leaves the ad before its end (a phone's back key): closed without a reward.
   bool Dismiss();
+  // Whether an ad drawn now covers this screen point (pixels, y up): a shown banner's strip, or
+  // anywhere while a full-screen ad is up. A touch that starts there is the ad's, not the game's.
+  bool TakesPoint(Vec2 screenPoint) const;
   // Where a banner of this size and position sits on the current screen (pixels, y up).
   static Rect BannerRect(AdSize size, AdPosition position, int screenWidth, int screenHeight, float dpi);
 

@@ -242,6 +242,7 @@ class PointerInputModule {
     bool finger = false;  // a finger's record goes at its release; a mouse button's stays
     bool seen = false;
     bool created = true;
+    bool onAd = false;  // pressed on an ad: the game hears nothing of it until its release
   };
   Entry& EntryFor(int pointerId, PointerButton button);
 
