@@ -361,7 +361,7 @@ struct AudioSystem::Device {
   }
 
   static int VolumeOf(const AudioSource& source) {
-    return static_cast<int>(std::lround(source.EffectiveVolume() * MIX_MAX_VOLUME));
+    return static_cast<int>(std::lround(source.EffectiveVolume() * AudioSystem::kHeadroom * MIX_MAX_VOLUME));
   }
 
   bool Start(const AudioSource& source) {
@@ -447,6 +447,35 @@ int AudioSystem::DeviceVolumeOf(const AudioSource& source) const {
   if (!device_) return -1;
   auto it = device_->voices.find(&source);
   return it == device_->voices.end() ? -1 : it->second.volume;
+}
+
+std::vector<float> AudioSystem::MixAhead(double seconds, int rate) const {
+  const std::size_t frames = rate > 0 && seconds > 0 ? static_cast<std::size_t>(seconds * rate) : 0;
+  std::vector<double> sum(frames, 0.0);
+  const Scene& scene = engine_.GetScene();
+  for (const AudioSource* source : Sources()) {
+    if (!source->Owner() || &source->GetScene() != &scene || !source->IsPlaying() || !source->clip_) continue;
+    const float gain = source->EffectiveVolume() * kHeadroom;
+    const auto& in = source->clip_->Samples();
+    if (gain <= 0 || in.empty()) continue;
+    // The device's resampling: linear between the clip's samples, at the pitch of the Play.
+    const double step = source->clip_->SampleRate() * source->rate_ / rate;
+    double pos = source->position_ * source->clip_->SampleRate();
+    const double size = static_cast<double>(in.size());
+    for (std::size_t j = 0; j < frames; ++j, pos += step) {
+      if (pos >= size) {
+        if (!source->loop_) break;
+        pos = std::fmod(pos, size);
+      }
+      const std::size_t i0 = std::min(in.size() - 1, static_cast<std::size_t>(pos));
+      const std::size_t i1 = i0 + 1 < in.size() ? i0 + 1 : (source->loop_ ? 0 : i0);
+      const double frac = pos - static_cast<double>(i0);
+      sum[j] += gain * (in[i0] * (1 - frac) + in[i1] * frac);
+    }
+  }
+  std::vector<float> out(frames);
+  for (std::size_t j = 0; j < frames; ++j) out[j] = static_cast<float>(std::clamp(sum[j], -1.0, 1.0));
+  return out;
 }
 
 void AudioSystem::Started(AudioSource& source) {
