@@ -310,6 +310,7 @@ std::shared_ptr<AudioClip> AudioClip::Synthesize(std::string name, const json& r
   if (!recipe.is_object()) Fail("clip", "expected an object");
   double length = 0;
   double peak = 0.8;
+  int rate = kSampleRate;
   bool loop = false;
   const json* layers = nullptr;
   for (const auto& [key, v] : recipe.items()) {
@@ -320,6 +321,11 @@ std::shared_ptr<AudioClip> AudioClip::Synthesize(std::string name, const json& r
       loop = v.get<bool>();
     } else if (key == "peak") {
       peak = Number(v, key, 0.01, 1);
+    } else if (key == "rate") {
+      const double asked = Number(v, key, 8000, kSampleRate);
+      rate = static_cast<int>(asked);
+      if (asked != rate || kSampleRate % rate != 0)
+        Fail(key, "expected 44100 divided by a whole number (22050, 11025, ...)");
     } else if (key == "layers") {
       if (!v.is_array() || v.empty() || v.size() > kMaxLayers) Fail(key, "expected a list of 1 to 16 layers");
       layers = &v;
@@ -330,7 +336,6 @@ std::shared_ptr<AudioClip> AudioClip::Synthesize(std::string name, const json& r
   if (length <= 0) Fail("length", "missing");
   if (!layers) Fail("layers", "missing");
 
-  const int rate = kSampleRate;
   const std::size_t count = static_cast<std::size_t>(std::llround(length * rate));
   // A loop is rendered past its end by the length of the cross-fade, and that tail laid over the
   // start, so the last sample leads into the first as the music would have gone on.

@@ -378,6 +378,7 @@ TEST(AudioSynth, BadRecipesNameTheirFault) {
       {R"({"length": 0.1, "layers": [{"wave": "sine", "pan": 1}]})", "unknown key"},
       {R"({"length": 0.1, "layers": [{"wave": "sine", "level": 0}]})", "no sound"},
       {R"({"length": 200, "layers": [{"wave": "sine"}]})", "length"},
+      {R"({"length": 0.1, "rate": 30000, "layers": [{"wave": "sine"}]})", "44100 divided by"},
       {R"({"length": 0.1, "layers": [{"wave": "sine", "notes": "a4 h4"}]})", "\"h4\" is not a note"},
       {R"({"length": 0.1, "layers": [{"wave": "sine", "notes": "a4:0"}]})", "bad beats"},
       {R"({"length": 0.1, "layers": [{"wave": "sine", "notes": "r:2"}]})", "without notes"},
@@ -419,6 +420,18 @@ TEST(AudioSynth, AScoreSoundsEachNoteAtItsBeatAndPitch) {
   EXPECT_NEAR(Crossings(s, 0.62, 0.78), 1760, 30) << "a5 on the fourth";
   EXPECT_NEAR(loudest(0.6, 0.8), 0.8f, 1e-6) << "two voices in unison, normalised as one clip";
   EXPECT_NEAR(loudest(0, 0.2), 0.4f, 0.01f);
+}
+
+TEST(AudioSynth, ALowRateClipHoldsFewerSamplesOfTheSameSound) {
+  auto clip = AudioClip::Synthesize("Low", json::parse(R"({"length": 0.4, "rate": 11025,
+      "layers": [{"wave": "sine", "freq": 440}]})"));
+  EXPECT_EQ(clip->SampleRate(), 11025);
+  EXPECT_EQ(clip->Samples().size(), 4410u);
+  EXPECT_DOUBLE_EQ(clip->LengthSeconds(), 0.4);
+  int crossings = 0;
+  const auto& s = clip->Samples();
+  for (std::size_t i = 1; i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+  EXPECT_NEAR(crossings / 0.4, 880, 10);
 }
 
 TEST(SilentAudio, TheMixSumsWhatPlaysUnderTheHeadroomAndClampsAtFullScale) {

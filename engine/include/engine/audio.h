@@ -8,6 +8,7 @@
 //   "clip": { "length": 0.4,          // required, 0 < length <= 180
 //             "loop": false,          // seamless: the tail is cross-faded into the start
 //             "peak": 0.8,            // the loudest sample after normalising (default 0.8)
+//             "rate": 22050,          // samples a second: 44100 (default) divided by a whole number
 //             "layers": [ { "wave": "sine",      // sine, triangle, square, saw, noise, dust
 //                           "freq": 440, "freqEnd": 220,     // exponential sweep over the layer
 //                           "density": 30,                   // dust: crackles per second
