@@ -42,6 +42,15 @@ std::vector<std::weak_ptr<AudioMixer>>& Mixers() {
 
 bool gDeviceInUse = false;
 
+// The clip between its samples at a fractional position, linearly; a loop's last sample leads
+// into its first.
+double SampleAt(const std::vector<float>& in, double pos, bool loop) {
+  const std::size_t i0 = std::min(in.size() - 1, static_cast<std::size_t>(pos));
+  const std::size_t i1 = i0 + 1 < in.size() ? i0 + 1 : (loop ? 0 : i0);
+  const double frac = pos - static_cast<double>(i0);
+  return in[i0] * (1 - frac) + in[i1] * frac;
+}
+
 // "sounds/mixer/game.json#Sounds" -> the file and the name after '#'.
 std::pair<std::string, std::string> SplitRef(const std::string& path) {
   auto hash = path.rfind('#');
@@ -349,11 +358,7 @@ struct AudioSystem::Device {
     const std::size_t frames = std::max<std::size_t>(1, static_cast<std::size_t>(in.size() / step));
     std::vector<int16_t> out(frames * channels);
     for (std::size_t j = 0; j < frames; ++j) {
-      const double pos = j * step;
-      const std::size_t i0 = std::min(in.size() - 1, static_cast<std::size_t>(pos));
-      const std::size_t i1 = i0 + 1 < in.size() ? i0 + 1 : (loop ? 0 : i0);
-      const double frac = pos - static_cast<double>(i0);
-      const double s = in[i0] * (1 - frac) + in[i1] * frac;
+      const double s = SampleAt(in, j * step, loop);
       const auto v = static_cast<int16_t>(std::lround(std::clamp(s, -1.0, 1.0) * 32767));
       for (int c = 0; c < channels; ++c) out[j * channels + c] = v;
     }
@@ -467,10 +472,7 @@ std::vector<float> AudioSystem::MixAhead(double seconds, int rate) const {
         if (!source->loop_) break;
         pos = std::fmod(pos, size);
       }
-      const std::size_t i0 = std::min(in.size() - 1, static_cast<std::size_t>(pos));
-      const std::size_t i1 = i0 + 1 < in.size() ? i0 + 1 : (source->loop_ ? 0 : i0);
-      const double frac = pos - static_cast<double>(i0);
-      sum[j] += gain * (in[i0] * (1 - frac) + in[i1] * frac);
+      sum[j] += gain * SampleAt(in, pos, source->loop_);
     }
   }
   std::vector<float> out(frames);
