@@ -135,6 +135,14 @@ int RunGame(const Options& options) {
   }
 
   engine::Engine engine(EngineOptionsFrom(options));
+  // Opened before anything can save. A data folder that cannot be written stops the game with
+  // one line: running on would lose every change the player makes.
+  try {
+    engine.Store();
+  } catch (const engine::StoreUnavailable& e) {
+    std::cerr << "nolvex: " << e.what() << "; the game stops so that no progress is lost\n";
+    return 1;
+  }
   // Before the main scene: the registry's wake-up creates the ads adapter over it.
   engine::AdsSdk adsSdk(engine);
   engine::AudioSystem audio(engine);  // SDL2_mixer in a window; silent headless or without a device

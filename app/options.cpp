@@ -124,14 +124,14 @@ ParsedOptions ParseOptions(const std::vector<std::string_view>& args, const Envi
       o.fixedDt = dt;
     } else if (name == "--size") {
       if (!takeValue()) return result;
-      const auto x = value.find('x');
-      int w = 0, h = 0;
-      if (x == std::string_view::npos || !ParseInteger(value.substr(0, x), w) ||
-          !ParseInteger(value.substr(x + 1), h) || w < 100 || h < 100 || w > 8192 || h > 8192) {
+      const std::size_t x = value.find('x');
+      int width = 0, height = 0;
+      if (x == std::string_view::npos || !ParseInteger(value.substr(0, x), width) ||
+          !ParseInteger(value.substr(x + 1), height) || width < 100 || height < 100 || width > 8192 || height > 8192) {
         return fail("--size needs WIDTHxHEIGHT in pixels from 100 to 8192, not '" + std::string(value) + "'");
       }
-      o.width = w;
-      o.height = h;
+      o.width = width;
+      o.height = height;
     } else if (arg.starts_with("-")) {
       return fail("unknown option " + std::string(name));
     } else {
@@ -154,7 +154,7 @@ std::string Usage() {
        "  --fixed-dt SECONDS   advance every frame by exactly this much time\n"
        "  --frames N           stop after N frames\n"
        "  --screenshot FILE    save the last frame as a PNG image\n"
-       "  --size WxH           the window's size in pixels (default 540x960), headless too\n"
+       "  --size WxH           the window (or headless frame) in pixels (default 540x960)\n"
        "  --script FILE        play a scripted session (text, or JSON when FILE ends in .json)\n"
        "  --scene PATH         start with this scene file of the data folder (default scenes/main.json)\n"
        "  --assets DIR         the game's data folder (default "

@@ -7,6 +7,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <system_error>
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -155,6 +157,7 @@ float LineParser::Seconds(const char* what) {
     }
   }
   if (*v < 0) Fail("a time cannot be negative");
+  if (*v > kMaxSeconds) Fail("a time cannot be longer than an hour (3600 s), not '" + t.text + "'");
   return *v;
 }
 
@@ -258,8 +261,17 @@ ScriptStep LineParser::Parse() {
   } else if (w == "screenshot") {
     s.kind = StepKind::Screenshot;
     s.file = Next("a file name").text;
+  } else if (w == "enter") {
+    s.kind = StepKind::EnterLevel;
+    Expect("level");
+    const Token& index = Next("the level's index");
+    auto v = Number(index);
+    if (!v || *v != std::floor(*v) || *v < 0 || *v > 1e6f) {
+      Fail("expected the level's index, a whole number from 0, not '" + index.text + "'");
+    }
+    s.level = static_cast<int>(*v);
   } else {
-    Fail("unknown step '" + word.text + "' (tap, drag, back, wait, assert, screenshot)");
+    Fail("unknown step '" + word.text + "' (tap, drag, back, wait, assert, screenshot, enter)");
   }
   ExpectEnd();
   return s;
@@ -345,14 +357,17 @@ std::string ObjectAsLine(const nlohmann::json& item, const std::function<void(co
     return v.get<std::string>();
   };
 
-  static const char* const kKinds[] = {"tap", "drag", "back", "wait", "wait_until", "assert", "screenshot"};
+  static const char* const kKinds[] = {"tap",        "drag",   "back",       "wait",
+                                       "wait_until", "assert", "screenshot", "enter_level"};
   std::string kind;
   for (const char* k : kKinds) {
     if (!item.contains(k)) continue;
     if (!kind.empty()) fail("a step has one kind, not both \"" + kind + "\" and \"" + k + "\"");
     kind = k;
   }
-  if (kind.empty()) fail("a step object needs one of tap, drag, back, wait, wait_until, assert, screenshot");
+  if (kind.empty()) {
+    fail("a step object needs one of tap, drag, back, wait, wait_until, assert, screenshot, enter_level");
+  }
   auto allowed = [&](std::initializer_list<const char*> extra) {
     for (const auto& [key, value] : item.items()) {
       bool ok = key == kind;
@@ -393,6 +408,11 @@ std::string ObjectAsLine(const nlohmann::json& item, const std::function<void(co
   if (kind == "assert") {
     allowed({});
     return "assert " + text(v, "assert");
+  }
+  if (kind == "enter_level") {
+    allowed({});
+    if (!v.is_number_integer()) fail("\"enter_level\" needs the level's index, a whole number");
+    return "enter level " + std::to_string(v.get<int64_t>());
   }
   allowed({});
   return "screenshot " + Quote(text(v, "screenshot"));
@@ -460,12 +480,26 @@ Script ParseScriptJson(std::string_view text, std::string name) {
 }
 
 Script LoadScript(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  auto fail = [&name](const std::string& reason) { throw ScriptError("script " + name + ": " + reason); };
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) fail("cannot read the file: it is a folder");
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScriptError("script " + file.string() + ": cannot read the file");
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (file.extension() == ".json") return ParseScriptJson(content.str(), file.string());
-  return ParseScriptText(content.str(), file.string());
+  if (!in) fail("cannot read the file");
+  // Read in pieces up to the limit: a device such as /dev/zero never ends.
+  std::string content;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    content.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (content.size() > kMaxScriptBytes) {
+      fail("the file is longer than " + std::to_string(kMaxScriptBytes / 1024) + " KiB; a script is a list of steps");
+    }
+  }
+  if (in.bad()) fail("cannot read the file");
+  Script script = file.extension() == ".json" ? ParseScriptJson(content, name) : ParseScriptText(content, name);
+  // Nothing to play would never finish.
+  if (script.steps.empty()) fail("no steps: the script is empty or holds only comments");
+  return script;
 }
 
 }  // namespace BriskoGames::NolvexProject

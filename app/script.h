@@ -34,7 +34,7 @@ struct ScriptCondition {
   std::string text;  // as written, for messages
 };
 
-enum class StepKind { Tap, Drag, Back, WaitSeconds, WaitFrames, WaitUntil, Assert, Screenshot };
+enum class StepKind { Tap, Drag, Back, WaitSeconds, WaitFrames, WaitUntil, Assert, Screenshot, EnterLevel };
 
 struct ScriptStep {
   StepKind kind = StepKind::Back;
@@ -42,6 +42,7 @@ struct ScriptStep {
   ScriptTarget from;           // Tap, Drag
   ScriptTarget to;             // Drag
   int frames = 0;              // WaitFrames; Drag: frames the finger moves
+  int level = 0;               // EnterLevel: the level's index in the main scene's list
   float seconds = 0;           // WaitSeconds; WaitUntil: the time limit
   ScriptCondition condition;   // WaitUntil, Assert
   std::filesystem::path file;  // Screenshot
@@ -61,10 +62,15 @@ class ScriptError : public std::runtime_error {
 
 inline constexpr int kDefaultDragFrames = 5;
 inline constexpr float kDefaultWaitLimit = 10.0f;
+// Longer waits are typing mistakes that would hold a session for ever.
+inline constexpr float kMaxSeconds = 3600.0f;
+// A script is a page of steps: anything longer is the wrong file (or a device that never ends).
+inline constexpr std::size_t kMaxScriptBytes = 1 << 20;
 
 Script ParseScriptText(std::string_view text, std::string name);
 Script ParseScriptJson(std::string_view text, std::string name);
-// JSON when the file name ends in .json, text otherwise.
+// JSON when the file name ends in .json, text otherwise. A folder, a file longer than
+// kMaxScriptBytes and a script without steps are refused: none of them would ever end.
 Script LoadScript(const std::filesystem::path& file);
 
 }  // namespace BriskoGames::NolvexProject

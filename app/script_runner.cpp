@@ -175,6 +175,12 @@ ScriptRunner::Progress ScriptRunner::Advance(const ScriptStep& step) {
       return Progress::Next;
     }
 
+    case StepKind::EnterLevel:
+      if (frame_ == 0) entry_ = std::make_unique<LevelEntry>(engine_, step.level);
+      if (entry_->Advance() == LevelEntry::Result::Hold) return Progress::Hold;
+      entry_.reset();
+      return Progress::Next;
+
     case StepKind::Screenshot:
       if (!settings_.screenshot) {
         Fail("this run cannot take screenshots");

@@ -5,15 +5,18 @@
 //   drag        press, move along evenly spaced points for N frames, release in the next frame;
 //   back        Escape down in one frame, up in the next;
 //   screenshot  taken after this frame is drawn;
+//   enter level taps and drags its way from the menu into the level (level_entry.h);
 // a step that injects input or takes a screenshot ends the frame's steps, so the next step sees
 // what the game made of it. Waits, asserts and satisfied conditions go on to the next step in
 // the same frame. The first failing step ends the session.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/level_entry.h"
 #include "app/script.h"
 #include "engine/engine.h"
 
@@ -72,6 +75,7 @@ class ScriptRunner {
   float startTime_ = 0;
   float startUnscaled_ = 0;
   engine::Vec2 from_, to_;
+  std::unique_ptr<LevelEntry> entry_;
   std::optional<std::filesystem::path> pendingScreenshot_;
   std::size_t screenshotStep_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "core/preferences.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "core/config.h"
@@ -54,6 +56,15 @@ void PreferencesData::Fields(FieldVisitor& field) {
   field("crystalsBalance", crystalsBalance);
 }
 
+int AddedBalance(int balance, int amount) {
+  const int64_t sum = static_cast<int64_t>(balance) + amount;
+  return static_cast<int>(std::clamp<int64_t>(sum, 0, std::numeric_limits<int>::max()));
+}
+
+void AddCrystals(IPreferencesController& preferences, int amount) {
+  preferences.SetCrystalsBalance(AddedBalance(preferences.CrystalsBalance(), amount));
+}
+
 const BoolPreferenceProperty* FindBoolPreferenceProperty(std::string_view name) {
   using P = IPreferencesController;
   static constexpr BoolPreferenceProperty kProperties[] = {
@@ -87,6 +98,8 @@ void PreferencesController::Load() {
   // Until the first rating dialog has been shown the offer level follows the current Config,
   // whatever was stored; it reaches the store with the next save.
   if (_data.rateRequestsCount == 0) _data.rateNotificationLevel = RateFirstLevel();
+  // The same range as the setter's: a stored debt is not shown or spent from.
+  _data.crystalsBalance = std::max(0, _data.crystalsBalance);
 }
 
 void PreferencesController::Save() {

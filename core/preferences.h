@@ -52,12 +52,18 @@ class IPreferencesController {
   virtual void SetConfirmedPrivacyVersion(int value) = 0;
   virtual int64_t PlayTime() const = 0;
   virtual void IncreasePlayTime(int64_t time) = 0;
-  // Not clamped: callers keep it from going below 0. Setting it raises Events::BalanceChanged
-  // with the new value minus the old, after the save.
+  // Kept between 0 and the largest int, also when loaded. Setting it raises
+  // Events::BalanceChanged with the new value minus the old, after the save.
   virtual int CrystalsBalance() const = 0;
   virtual void SetCrystalsBalance(int value) = 0;
   virtual void IncreateRateRequestsCount() = 0;
 };
+
+// The balance plus `amount` (either sign), held between 0 and the largest int instead of
+// wrapping: every gain of crystals goes through here.
+int AddedBalance(int balance, int amount);
+// Sets the balance to AddedBalance(current, amount).
+void AddCrystals(IPreferencesController& preferences, int amount);
 
 // A boolean property of the preference service reached by its name: settings check boxes are
 // bound to a property by name in scene data.

@@ -18,7 +18,8 @@ class IDialogsController {
   virtual ~IDialogsController() = default;
   // Returns no task when the request was queued behind the visible dialogs.
   virtual TaskPtr ShowDialog(const std::string& name, bool waitForOtherClose) = 0;
-  // Closes the top dialog; callers pass their own name, which is the top one.
+  // Closes the named dialog; returns no task, changing nothing, when it is not shown (or is
+  // already hiding).
   virtual TaskPtr CloseDialog(const std::string& name) = 0;
   // True only when the named dialog is the one in front.
   virtual bool DialogOpened(const std::string& name) = 0;

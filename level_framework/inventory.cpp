@@ -249,6 +249,9 @@ void InventoryHeaderLabel::Start() {
   }
   _translationsController = Context::Resolve<ITranslationsController>();
   _levelsController = Context::Resolve<ILevelsController>();
+  // The game screen, and this label with it, first starts when the first level is ready: that
+  // level's event has gone by then.
+  if (_levelsController && _levelsController->CurrentLevelId() >= 0) OnLevelReady(_levelsController->CurrentLevelId());
 }
 
 void InventoryHeaderLabel::OnDestroy() {

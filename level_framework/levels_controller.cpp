@@ -118,6 +118,11 @@ int LevelsController::NextLevelId() const {
 }
 
 int LevelsController::ContinueLevelId() {
+  // The level after the last one, opened by finishing or skipping it, is the furthest the player
+  // has come: the menu offers it and playing it shows that more rooms are coming. Development
+  // runs read every level open, so they continue at the last one of the list.
+  const bool development = engine::Application::IsDevEnvironment() || engine::Application::IsDevelopmentBuild();
+  if (!development && StoredLevelState(TotalLevelsCount()) == LevelState::OPENED) return TotalLevelsCount();
   for (int id = TotalLevelsCount() - 1; id >= 0; --id) {
     if (GetLevelState(id) == LevelState::OPENED) return id;
   }
@@ -219,11 +224,9 @@ void LevelsController::OpenNextLevel() {
     engine::Log::Warning("LevelsController: no level is loaded, so no next level is opened");
     return;
   }
-  if (!LevelExist(current + 1)) {
-    engine::Log::Info("LevelsController: level " + std::to_string(current) + " is the last; no level to open after it");
-    return;
-  }
-  ChangeLevelState(current + 1, LevelState::OPENED);
+  // Also past the end of the list: rooms added later find the one after the last finished room
+  // open, and the continue level then names it.
+  WriteLevelState(current + 1, LevelState::OPENED);
 }
 
 void LevelsController::ResolveCurrentLevel() {
@@ -242,6 +245,10 @@ void LevelsController::ChangeLevelState(int levelId, LevelState state) {
                          std::to_string(TotalLevelsCount()) + "; its state is not written");
     return;
   }
+  WriteLevelState(levelId, state);
+}
+
+void LevelsController::WriteLevelState(int levelId, LevelState state) {
   const std::string key = LevelDataKey(levelId);
   IDataProcessor& data = DataProcessor();
   LevelData record = data.Load<LevelData>(key, static_cast<int32_t>(levelId));
@@ -252,6 +259,10 @@ void LevelsController::ChangeLevelState(int levelId, LevelState state) {
 
 LevelState LevelsController::GetLevelState(int levelId) {
   if (engine::Application::IsDevEnvironment() || engine::Application::IsDevelopmentBuild()) return LevelState::OPENED;
+  return StoredLevelState(levelId);
+}
+
+LevelState LevelsController::StoredLevelState(int levelId) {
   return static_cast<LevelState>(
       DataProcessor().Load<LevelData>(LevelDataKey(levelId), static_cast<int32_t>(levelId)).state);
 }
@@ -261,7 +272,8 @@ LevelType LevelsController::GetLevelType(int id) const {
 }
 
 int LevelsController::GetNameLevelId(int id) const {
-  LevelPath(id);  // the index must exist
+  // The index past the list, which finishing the last level opens, names the room still to come.
+  if (id != TotalLevelsCount()) LevelPath(id);  // else the index must exist
   int rooms = 0;
   for (int i = 0; i < id; ++i) rooms += _levels[static_cast<std::size_t>(i)].find("Levels") != std::string::npos;
   return 1 + rooms;

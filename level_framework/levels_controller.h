@@ -3,7 +3,7 @@
 //
 // A level is its index in the scene-set list of template paths, comics included; a path with
 // "Levels" in it is a room, any other a comic. The loaded level is the single child of the
-// controller's own object ("/LevelContainer"), placed at (0, 1.4) for a room and at 0 for a comic.
+// controller's own object ("/LevelContainer"), placed at (0, kRoomHeight) for a room and at 0 for a comic.
 // Progress is one record per index, "Progress.Level017" = {"id":17,"state":2}; a state only rises.
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +66,8 @@ class LevelResolvedEvent {
 class LevelsController final : public engine::Component, public ILevelsController {
  public:
   static constexpr std::string_view LEVEL_DATA_KEY = "Progress.Level{0:D3}";
-  // Rooms stand on the inventory bar; comics fill the screen.
+  // Rooms stand on the inventory bar, their door and floor clear of it on 9:16 and taller
+  // screens; comics fill the screen.
   static constexpr float kRoomHeight = 1.4f;
 
   // The last one created; the analytics component reaches the level list through it.
@@ -82,6 +83,8 @@ class LevelsController final : public engine::Component, public ILevelsControlle
   int CompletedLevelsCount() override;
   int TotalLevelsCount() const override { return static_cast<int>(_levels.size()); }
   int NextLevelId() const override;
+  // The index after the last level of the list when that one is open (its record is written by
+  // finishing the last level), else the highest open index of the list; -1 when none.
   int ContinueLevelId() override;
   int CurrentLevelId() const override;
   std::string CurrentLevelPath() const override;
@@ -94,14 +97,17 @@ class LevelsController final : public engine::Component, public ILevelsControlle
   TaskPtr UnloadLevel() override;
   TaskPtr ReloadLevel() override;
   void ActivateLevel() override;
-  // These three write nothing (and say so in the log) for an index outside the list, such as
-  // the -1 of no loaded level or the one after the last level.
+  // Writes nothing (and says so) with no level loaded; after the last level it opens the index
+  // past the list, for the rooms still to come.
   void OpenNextLevel() override;
+  // These two write nothing (and say so in the log) for an index outside the list, such as the
+  // -1 of no loaded level or the one after the last level.
   void ResolveCurrentLevel() override;
   void ChangeLevelState(int levelId, LevelState state) override;
   // Every index reads OPENED in the development environment and in a development build.
   LevelState GetLevelState(int levelId) override;
   LevelType GetLevelType(int id) const override;
+  // Also for the index just past the list: the number of the next room to come.
   int GetNameLevelId(int id) const override;
   bool LevelExist(int id) const override;
 
@@ -118,6 +124,10 @@ class LevelsController final : public engine::Component, public ILevelsControlle
   IDataProcessor& DataProcessor();
   engine::SceneObject& Container() const;
   const std::string& LevelPath(int id) const;
+  // The stored state, whatever the environment, of any index.
+  LevelState StoredLevelState(int levelId);
+  // Raises the stored state of any index; no list check.
+  void WriteLevelState(int levelId, LevelState state);
   static engine::Routine LoadRoutine(engine::Handle<LevelsController> self, std::string path);
   static engine::Routine UnloadRoutine(engine::Handle<LevelsController> self);
   // Starts decoding the pictures of the level the player will most likely play next, so its load

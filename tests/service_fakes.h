@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -250,9 +251,9 @@ class FakePreferences final : public IPreferencesController {
 
 // ---- rooms ----
 
-// Rooms 0 to count - 1, shown to the player as id + nameOffset. The states are the test's, every
-// other room `unlisted`; remembers the rooms asked about. The current level's path throws unless
-// exactly one level is loaded, as the real service does.
+// Levels 0 to count - 1, rooms but for `comics`, shown to the player as id + nameOffset. The
+// states are the test's, every other level `unlisted`; remembers the levels asked about. The
+// current level's path throws unless exactly one level is loaded, as the real service does.
 class FakeLevels final : public ILevelsController {
  public:
   int Progress() override { return progress; }
@@ -279,7 +280,7 @@ class FakeLevels final : public ILevelsController {
     auto it = states.find(levelId);
     return it == states.end() ? unlisted : it->second;
   }
-  LevelType GetLevelType(int) const override { return LevelType::Level; }
+  LevelType GetLevelType(int id) const override { return comics.contains(id) ? LevelType::Comics : LevelType::Level; }
   int GetNameLevelId(int id) const override { return id + nameOffset; }
   bool LevelExist(int id) const override { return id >= 0 && id < count; }
 
@@ -291,6 +292,7 @@ class FakeLevels final : public ILevelsController {
   int loadedLevels = 1;
   std::map<int, LevelState> states;
   LevelState unlisted = LevelState::CLOSED;
+  std::set<int> comics;  // the rest are rooms
   std::vector<int> asked;
 };
 

@@ -53,7 +53,7 @@ void DailyBonusController::ButtonContinue() {
   if (!_bonusOffered) return;
   _bonusOffered = false;
   IPreferencesController& preferences = Require(PreferencesController::Default(), "preferences");
-  preferences.SetCrystalsBalance(preferences.CrystalsBalance() + bonusValue);
+  AddCrystals(preferences, bonusValue);
   lastBonusDate = engine::WallClock::Now();
   SaveData();
   Require(DialogsController::Default(), "dialog stack").CloseDialog(std::string(DialogName));

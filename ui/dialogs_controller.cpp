@@ -73,14 +73,21 @@ TaskPtr DialogsController::ShowDialog(const std::string& name, bool waitForOther
       ->Execute(TaskContext::Global);
 }
 
-TaskPtr DialogsController::CloseDialog(const std::string& /*name*/) {
-  // The top dialog is the caller's own; a destroyed view is dropped on the way.
-  while (!_visibleDialogs.empty() && !_visibleDialogs.back()) _visibleDialogs.pop_back();
-  if (_visibleDialogs.empty()) throw std::runtime_error("All dialogs are hidden.");
-  _busy = true;
+TaskPtr DialogsController::CloseDialog(const std::string& name) {
+  View* view = FindDialog(name);
+  if (!view) throw std::runtime_error("Dialog not found");
+  for (std::size_t i = _visibleDialogs.size(); i-- > 0;) {
+    if (_visibleDialogs[i].Get() == view) return Close(i);
+  }
+  return nullptr;
+}
 
-  View* view = _visibleDialogs.back().Get();
-  _visibleDialogs.pop_back();
+TaskPtr DialogsController::Close(std::size_t index) {
+  _busy = true;
+  View* view = _visibleDialogs[index].Get();
+  _visibleDialogs.erase(_visibleDialogs.begin() + static_cast<std::ptrdiff_t>(index));
+  // A destroyed view is dropped on the way.
+  std::erase_if(_visibleDialogs, [](const engine::Handle<View>& dialog) { return !dialog; });
   TaskPtr hide = view->Hide();
   if (_visibleDialogs.empty()) {
     if (View* hover = _hoverView.Get()) hover->Hide()->Execute(TaskContext::Global);
@@ -115,6 +122,16 @@ bool DialogsController::DialogOpened(const std::string& name) {
   return top && top->Owner()->Name() == name;
 }
 
+bool DialogsController::AcceptsPress(const engine::SceneObject& object) const {
+  for (const engine::SceneObject* o = &object; o; o = o->Parent()) {
+    for (const DialogData& dialog : _dialogs) {
+      const View* view = dialog.view.Get();
+      if (view && view->Owner() == o) return !_visibleDialogs.empty() && _visibleDialogs.back().Get() == view;
+    }
+  }
+  return true;
+}
+
 std::string DialogsController::TopDialogName() const {
   if (_visibleDialogs.empty()) return {};
   const View* top = _visibleDialogs.back().Get();
@@ -122,17 +139,17 @@ std::string DialogsController::TopDialogName() const {
 }
 
 void DialogsController::HidePopup() {
+  while (!_visibleDialogs.empty() && !_visibleDialogs.back()) _visibleDialogs.pop_back();
   if (_visibleDialogs.empty()) {
     // Left on the layer stack under another layer when its dialog closed: step off now instead
     // of failing on every later back press.
     if (_interfaceController) _interfaceController->RemovePopup(this);
     return;
   }
-  const View* top = _visibleDialogs.back().Get();
-  const std::string topName = top ? top->Owner()->Name() : std::string();
+  const std::string topName = _visibleDialogs.back()->Owner()->Name();
   // These two must be answered with their own buttons.
   if (topName == "PrivacyPolicy" || topName == "LevelComplete") return;
-  CloseDialog(topName);
+  Close(_visibleDialogs.size() - 1);
 }
 
 bool DialogsController::SupportTriggerType(InterfaceTriggerType triggerType) {

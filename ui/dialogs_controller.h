@@ -2,6 +2,7 @@
 // The dialog stack: named dialogs shown one above the other over the current screen, behind one
 // shared backdrop, with a queue of dialogs that wait until none is visible. While a dialog is up
 // the stack is a back-key layer.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,15 @@ class DialogsController final : public engine::Component, public IDialogsControl
   // Throws std::runtime_error "Dialog not found" for a name not in the list; the flags are then
   // as they were before the call.
   TaskPtr ShowDialog(const std::string& name, bool waitForOtherClose) override;
-  // Closes the top dialog whatever the name. Throws std::runtime_error "All dialogs are hidden."
-  // when none is visible, leaving the flags as they were.
+  // Closes the named dialog (a list name, as ShowDialog takes) wherever it is in the stack. A
+  // dialog that is not shown, or is already hiding, is left alone: no task, nothing changes.
+  // Throws std::runtime_error "Dialog not found" for a name not in the list, changing nothing.
   TaskPtr CloseDialog(const std::string& name) override;
   bool DialogOpened(const std::string& name) override;
+  // Whether a press on `object` may act now: it lies in none of the listed dialogs, or in the one
+  // in front. A dialog behind another, hiding or hidden takes no presses, so a press that lands
+  // as its dialog closes is dropped rather than acting on whatever is shown then.
+  bool AcceptsPress(const engine::SceneObject& object) const;
   // The object name of the dialog in front; empty when none is visible.
   std::string TopDialogName() const;
   bool Busy() const override { return _busy; }
@@ -50,6 +56,8 @@ class DialogsController final : public engine::Component, public IDialogsControl
   friend void RegisterShellTypes();
 
   View* FindDialog(const std::string& name) const;
+  // Takes the visible dialog at `index` off the stack and runs its hide transition.
+  TaskPtr Close(std::size_t index);
   void CheckDialogsQueue();
   void PlaySound(const char* name) const;
 

@@ -38,9 +38,11 @@ constexpr float kParticleInset = 30;
 constexpr float kParticleUnits = 100;
 constexpr float kParticleDepth = 0.1f;
 
-// Runs `then` on the component once the close task has ended, unless the component is gone.
+// Runs `then` on the component once the close task has ended, unless the component is gone or
+// its dialog was not open to close.
 template <class T, class Then>
 void AfterClose(const TaskPtr& close, T* component, Then then) {
+  if (!close) return;
   engine::Handle<T> self(component);
   close->OnComplete([self, then] {
     if (T* c = self.Get()) then(*c);

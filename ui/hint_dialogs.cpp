@@ -67,7 +67,9 @@ void HintDialogController::OnClose() {
 
 void HintDialogController::OnShow() {
   engine::Handle<HintDialogController> self(this);
-  Context::Resolve(_dialogsController).CloseDialog(kHintDialog)->OnComplete([self] {
+  TaskPtr close = Context::Resolve(_dialogsController).CloseDialog(kHintDialog);
+  if (!close) return;  // not open: nothing was asked for
+  close->OnComplete([self] {
     if (HintDialogController* dialog = self.Get()) dialog->ShowHintVideo();
   });
 }
@@ -109,7 +111,7 @@ void StoreDialogController::PurchaseCrystalsFew() {
               engine::Log::Error("StoreDialogController: no preferences service; the video's crystals are lost");
               return;
             }
-            preferences->SetCrystalsBalance(preferences->CrystalsBalance() + FewCrystalsReward());
+            AddCrystals(*preferences, FewCrystalsReward());
             engine::Analytics::AdComplete(true, kAdsNetwork);
           },
           {});

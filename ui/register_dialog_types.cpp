@@ -24,6 +24,12 @@ void RegisterDialogTypes() {
       .Method("OnAgree", &PrivacyPolicyDialogController::OnAgree)
       .Method("OnReadPrivacyPolicy", &PrivacyPolicyDialogController::OnReadPrivacyPolicy);
   TypeRegistry::Component<LevelsDialogController>("LevelsDialogController")
+      .Required("_content", &LevelsDialogController::_content)
+      .Required("_levelButtonTemplate", &LevelsDialogController::_levelButtonTemplate)
+      .Required("_comicButtonTemplate", &LevelsDialogController::_comicButtonTemplate)
+      .Field("_columns", &LevelsDialogController::_columns)
+      .Field("_spacing", &LevelsDialogController::_spacing)
+      .Field("_padding", &LevelsDialogController::_padding)
       .Method("OnClose", &LevelsDialogController::OnClose);
   TypeRegistry::Component<LevelButton>("LevelButton")
       .Field("_levelId", &LevelButton::_levelId)

@@ -73,12 +73,13 @@ engine::Routine MenuScreenController::DailyBonusInstructions(engine::Handle<Menu
 void MenuScreenController::UpdateTranslations() {
   const ITranslationsController& translations = Context::Resolve(_translationsController);
   ILevelsController& levels = Context::Resolve(_levelsController);
-  // 0 is the intro comic: there is no room to name yet.
+  // 0 is the intro comic: there is no room to name yet. Past it, the room number the list and the
+  // game screen show, not the level index.
   const int continueLevelId = levels.ContinueLevelId();
-  const std::string next =
-      continueLevelId <= 0
-          ? translations.GetTranslatedText(std::string(TranslationKeys::MenuNextMovie))
-          : FormatTranslatedText(translations, std::string(TranslationKeys::MenuNextLevel), continueLevelId);
+  const std::string next = continueLevelId <= 0
+                               ? translations.GetTranslatedText(std::string(TranslationKeys::MenuNextMovie))
+                               : FormatTranslatedText(translations, std::string(TranslationKeys::MenuNextLevel),
+                                                      levels.GetNameLevelId(continueLevelId));
   const std::string progress =
       FormatTranslatedText(translations, std::string(TranslationKeys::MenuProgress), levels.Progress());
   if (engine::UiText* text = _nextLevelTextMesh.Get()) text->SetText(next);

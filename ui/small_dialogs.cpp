@@ -1,5 +1,7 @@
 #include "ui/small_dialogs.h"
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/translations.h"
 #include "core/type_names.h"
 #include "engine/activity.h"
+#include "engine/format.h"
 #include "engine/scene.h"
 #include "engine/scene_data.h"
 #include "ui/link_settings.h"
@@ -59,8 +62,59 @@ void PrivacyPolicyDialogController::OnReadPrivacyPolicy() {
 
 // ---- LevelsDialogController ----
 
+void LevelsDialogController::Awake() {
+  BuildButtons();
+}
+
 void LevelsDialogController::Start() {
   _dialogsController = Context::Resolve<IDialogsController>();
+}
+
+std::string LevelsDialogController::ButtonName(int levelId) {
+  return engine::Format("Level{0:D3}", levelId);
+}
+
+void LevelsDialogController::BuildButtons() {
+  engine::RectTransform* content = _content.Get();
+  if (!content) throw std::runtime_error("LevelsDialogController on " + Owner()->Path() + " has no content");
+  ILevelsController* levels = Context::Resolve<ILevelsController>();
+  if (!levels) throw std::runtime_error("LevelsDialogController on " + Owner()->Path() + " finds no level list");
+  const int columns = std::max(1, _columns);
+  const int count = levels->TotalLevelsCount();
+  // Read once each: a hundred buttons share two templates.
+  std::shared_ptr<const engine::Template> room, comic;
+  float height = 0;
+  for (int id = 0; id < count; ++id) {
+    const bool isComic = levels->GetLevelType(id) == LevelType::Comics;
+    std::shared_ptr<const engine::Template>& data = isComic ? comic : room;
+    if (!data) data = engine::SceneData::LoadTemplate(isComic ? _comicButtonTemplate : _levelButtonTemplate);
+    engine::SceneObject* object = engine::SceneData::Instantiate(*data, content->Owner());
+    object->SetName(ButtonName(id));
+    LevelButton* button = object->GetComponent<LevelButton>();
+    engine::RectTransform* rect = object->GetComponent<engine::RectTransform>();
+    if (!button || !rect) {
+      throw std::runtime_error("LevelsDialogController: " + data->Path() +
+                               " has no LevelButton and RectTransform on its root");
+    }
+    button->SetLevelId(id);
+    if (!isComic) {
+      engine::SceneObject* number = object->Find("Number");
+      engine::ITextComponent* text = number ? number->GetComponent<engine::ITextComponent>() : nullptr;
+      if (!text) throw std::runtime_error("LevelsDialogController: " + data->Path() + " has no Number text");
+      text->SetText(std::to_string(levels->GetNameLevelId(id)));
+    }
+    // Rows of the columns from the top, left to right; the full rows centred in the content.
+    const engine::Vec2 size = rect->SizeDelta();
+    const float rowWidth = static_cast<float>(columns) * size.x + static_cast<float>(columns - 1) * _spacing;
+    const int column = id % columns, row = id / columns;
+    rect->SetAnchorMin({0.5f, 1});
+    rect->SetAnchorMax({0.5f, 1});
+    rect->SetPivot({0.5f, 0.5f});
+    rect->SetAnchoredPosition({-rowWidth / 2 + size.x / 2 + static_cast<float>(column) * (size.x + _spacing),
+                               -(_padding + size.y / 2 + static_cast<float>(row) * (size.y + _spacing))});
+    height = _padding + static_cast<float>(row + 1) * size.y + static_cast<float>(row) * _spacing + _padding;
+  }
+  content->SetSizeDelta({content->SizeDelta().x, height});
 }
 
 void LevelsDialogController::OnClose() {
@@ -111,7 +165,9 @@ void LevelButton::Refresh() {
 
 void LevelButton::OnPlay() {
   engine::Handle<LevelButton> self(this);
-  Context::Resolve(_dialogsController).CloseDialog("Levels")->OnComplete([self] {
+  TaskPtr close = Context::Resolve(_dialogsController).CloseDialog("Levels");
+  if (!close) return;  // not open: nothing was asked for
+  close->OnComplete([self] {
     // The list may be gone with its scene by then.
     if (LevelButton* button = self.Get()) Context::Resolve(button->_levelsHelper).PlayLevel(button->_levelId, false);
   });

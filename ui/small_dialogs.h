@@ -12,6 +12,7 @@
 #include "engine/object.h"
 #include "engine/sprite.h"
 #include "engine/ui_image.h"
+#include "engine/ui_rect_transform.h"
 #include "level_framework/actor.h"
 
 namespace BriskoGames::NolvexProject {
@@ -53,14 +54,33 @@ class PrivacyPolicyDialogController final : public engine::Component {
   IPreferencesController* _preferencesController = nullptr;
 };
 
+// The level list builds one button per entry of the main scene's level list at wake-up, so new
+// rooms need no edit of the dialog. A room's button is the level button template with its room
+// number on it, a comic's the comic button template. Each button is named "Level" and its level
+// index in three digits ("Level004"), like the level's progress record, and sits right under
+// the content, in rows of _columns from the top.
 class LevelsDialogController final : public engine::Component {
  public:
+  void Awake() override;
   void Start() override;
 
   void OnClose();
 
+  // "Level004" for level index 4.
+  static std::string ButtonName(int levelId);
+
  private:
+  friend void RegisterDialogTypes();
+
+  void BuildButtons();
+
   IDialogsController* _dialogsController = nullptr;
+  engine::Handle<engine::RectTransform> _content;
+  std::string _levelButtonTemplate;
+  std::string _comicButtonTemplate;
+  int _columns = 4;
+  float _spacing = 20;
+  float _padding = 24;  // above the first row and below the last
 };
 
 // One level of the level list. A closed level's button shows the disabled picture and takes no
@@ -76,6 +96,8 @@ class LevelButton final : public engine::Component {
   void OnPlay();
 
   int LevelId() const { return _levelId; }
+  // Before the button's start, by the list that builds it.
+  void SetLevelId(int levelId) { _levelId = levelId; }
 
  private:
   friend void RegisterDialogTypes();

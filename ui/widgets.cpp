@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "engine/object.h"
 #include "engine/tween.h"
+#include "ui/dialogs_controller.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -44,6 +45,14 @@ bool TakesBool(const nlohmann::json& item) {
   return method && method->arg == &engine::ValueTypeOf<bool>();
 }
 
+// A widget inside a dialog acts only while that dialog is the one in front: its action runs a
+// press animation after the press, and by then the back key or another press may have closed it.
+bool InFrontDialogOrNone(const engine::Component& widget) {
+  const engine::SceneObject& object = *widget.Owner();
+  const DialogsController* dialogs = object.GetComponentInParent<DialogsController>();
+  return !dialogs || dialogs->AcceptsPress(object);
+}
+
 }  // namespace
 
 // ---- InterfaceButton ----
@@ -66,7 +75,7 @@ void InterfaceButton::OnDisable() {
 }
 
 void InterfaceButton::OnPointerClick(const engine::PointerEventData&) {
-  if (_locked) return;
+  if (_locked || !InFrontDialogOrNone(*this)) return;
   engine::SceneObject* transform = Owner();
   // A scale-back still running would otherwise fight the new press.
   engine::Tweens::Complete(transform);
@@ -81,7 +90,7 @@ void InterfaceButton::OnPointerClick(const engine::PointerEventData&) {
 }
 
 void InterfaceButton::Pressed() {
-  _events.Invoke();
+  if (InFrontDialogOrNone(*this)) _events.Invoke();
   _locked = false;
   engine::Tweens::Scale(Owner(), kWidgetRestScale, kWidgetPressDuration);
 }
@@ -185,7 +194,7 @@ void Checkbox::SetChecked(bool value) {
 }
 
 void Checkbox::OnPointerClick(const engine::PointerEventData&) {
-  if (!Bound() || _locked) return;
+  if (!Bound() || _locked || !InFrontDialogOrNone(*this)) return;
   engine::RectTransform* transform = _checkmarkTransform.Get();
   if (!transform) return;
   _locked = true;
@@ -196,10 +205,12 @@ void Checkbox::OnPointerClick(const engine::PointerEventData&) {
 }
 
 void Checkbox::Toggle() {
-  PlayClick(Context::Resolve<IAudioController>());
-  SetChecked(!_checked);
-  _preferencesPropertyInfo->Set(*_preferencesController, _checked);
-  _onStateChanged.Invoke(_checked);
+  if (InFrontDialogOrNone(*this)) {
+    PlayClick(Context::Resolve<IAudioController>());
+    SetChecked(!_checked);
+    _preferencesPropertyInfo->Set(*_preferencesController, _checked);
+    _onStateChanged.Invoke(_checked);
+  }
   engine::RectTransform* transform = _checkmarkTransform.Get();
   if (!transform) {
     _locked = false;

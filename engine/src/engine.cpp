@@ -40,9 +40,15 @@ Engine* Engine::Current() {
 }
 
 KeyValueStore& Engine::Store() {
+  if (storeError_) std::rethrow_exception(storeError_);
   if (!store_) {
     auto file = options_.dataDir.empty() ? std::filesystem::path() : options_.dataDir / Storage::kFileName;
-    store_ = std::make_unique<KeyValueStore>(file);
+    try {
+      store_ = std::make_unique<KeyValueStore>(file);
+    } catch (...) {
+      storeError_ = std::current_exception();
+      throw;
+    }
   }
   return *store_;
 }

@@ -52,7 +52,7 @@ class RoomController : public LevelController {
     Plain,        // the lock, then the door
   };
   static constexpr float kDelayedDoor = 1;
-  static constexpr engine::Vec3 kDoorOpenedPosition{3.6f, -5.2f, 0};
+  static constexpr engine::Vec3 kDoorOpenedPosition{3.6f, -4.9f, 0};
   static constexpr const char* kShellDoor = "Shell/Door";
   static constexpr const char* kShellLock = "Shell/Lock";
   static constexpr const char* kShellDust = "Shell/Lock/Dust";

@@ -8,23 +8,32 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/game_app.h"
 #include "core/context.h"
+#include "core/core_scene.h"
+#include "core/levels.h"
 #include "core/preferences.h"
 #include "core/scene_camera.h"
 #include "core/screens.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/event_system.h"
+#include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/renderer.h"
 #include "engine/scene_data.h"
+#include "engine/type_registry.h"
 #include "engine/ui.h"
+#include "engine/ui_rect_transform.h"
+#include "engine/ui_text.h"
 #include "level_framework/pointer_driver.h"
 #include "temp_dir.h"
 #include "ui/dialogs_controller.h"
 #include "ui/screens_controller.h"
+#include "ui/widgets.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -51,6 +60,10 @@ class MainSceneShell : public ::testing::Test {
       renderer_->SaveScreenshot(std::filesystem::path(dir) / (std::string(name) + ".png"));
     }
     return renderer_->ReadPixels();
+  }
+  std::vector<bool> Switches() {
+    const IPreferencesController& p = *Context::Resolve<IPreferencesController>();
+    return {p.SoundsEnabled(), p.MusicEnabled(), p.TutorialEnabled(), p.NotificationsEnabled(), p.UserRated()};
   }
   ScreensController& Screens() { return *engine_.GetScene().FindObjectOfType<ScreensController>(); }
   DialogsController& Dialogs() { return *DialogsController::Default(); }
@@ -112,6 +125,123 @@ TEST_F(MainSceneShell, EveryListedDialogOpensInFrontAndClosesAgain) {
     EXPECT_FALSE(Dialogs().Busy());
     EXPECT_FALSE(engine_.GetScene().Find(std::string("/UI/Dialogs/") + name)->ActiveInHierarchy());
   }
+}
+
+// The scene's own list, so that a dialog added later is covered too.
+const std::vector<DialogData>& ListedDialogs(DialogsController& dialogs) {
+  auto type = engine::TypeRegistry::FindComponentType("DialogsController");
+  return *static_cast<const std::vector<DialogData>*>(type->FindField("_dialogs")->address(type->Self(dialogs)));
+}
+
+// A button acts when its press animation ends. If its dialog has closed by then (the back key,
+// or another button of it), the press does nothing: it neither fails nor closes the dialog that
+// is in front now.
+TEST_F(MainSceneShell, APressThatOutlivesItsDialogDoesNothing) {
+  Screens().Switch("Game");
+  Frames(5);
+  const std::vector<DialogData> listed = ListedDialogs(Dialogs());
+  ASSERT_GE(listed.size(), 10u);
+  auto closeAll = [&] {
+    for (const DialogData& dialog : listed) Dialogs().CloseDialog(dialog.name);
+    Frames(40);
+  };
+  auto back = [](engine::InputState& in) {
+    in.KeyChange(engine::Key::Escape, true);
+    in.KeyChange(engine::Key::Escape, false);
+  };
+  int pressed = 0;
+  for (const DialogData& dialog : listed) {
+    const std::string object = dialog.view->Owner()->Name();
+    // Behind it: nothing, or the level list (drawn first, so it never covers the buttons).
+    for (const char* under : {"", "Levels"}) {
+      if (dialog.name == under) continue;
+      if (*under) Dialogs().ShowDialog(under, false);
+      Frames(40);
+      Dialogs().ShowDialog(dialog.name, false);
+      Frames(40);
+      // The buttons and the check boxes, each with its press lock.
+      std::vector<std::pair<engine::SceneObject*, std::function<bool()>>> controls;
+      for (InterfaceButton* button : dialog.view->Owner()->GetComponentsInChildren<InterfaceButton>()) {
+        controls.emplace_back(button->Owner(), [button] { return button->Locked(); });
+      }
+      for (Checkbox* box : dialog.view->Owner()->GetComponentsInChildren<Checkbox>()) {
+        controls.emplace_back(box->Owner(), [box] { return box->Locked(); });
+      }
+      for (const auto& [control, locked] : controls) {
+        // Closed by the back key where the dialog takes it, by its own name where it must be answered.
+        for (bool byBackKey : {true, false}) {
+          if (byBackKey && (object == "PrivacyPolicy" || object == "LevelComplete")) continue;
+          SCOPED_TRACE(dialog.name + " " + control->Path() + (*under ? " over Levels" : "") +
+                       (byBackKey ? ", the back key" : ", closed by name"));
+          if (Dialogs().TopDialogName() != object) {
+            Dialogs().ShowDialog(dialog.name, false);
+            Frames(40);
+          }
+          ASSERT_EQ(Dialogs().TopDialogName(), object);
+          CoreTests::LogCapture log;
+          const std::vector<bool> switches = Switches();
+          pointer_.Tap(Testing::CentreOf(*control->GetComponent<engine::RectTransform>()));
+          if (!locked()) continue;  // covered by another control of its dialog
+          ++pressed;
+          if (byBackKey) {
+            Frames(1, back);
+          } else {
+            Dialogs().CloseDialog(dialog.name);
+          }
+          Frames(40);
+          EXPECT_EQ(Dialogs().TopDialogName(), *under ? "Levels" : "");
+          EXPECT_EQ(Screens().CurrentScreenName(), "Game");
+          EXPECT_FALSE(dialog.view->Owner()->ActiveSelf());
+          EXPECT_EQ(Switches(), switches);
+          for (const engine::LogEntry& entry : log.entries) {
+            EXPECT_NE(entry.level, engine::LogLevel::Error) << entry.text;
+          }
+        }
+      }
+      closeAll();
+    }
+  }
+  EXPECT_GE(pressed, 60) << "most controls of the dialogs were reached";
+}
+
+// Two buttons of one dialog pressed within one press time: the first closes it, so the second
+// does nothing, neither here nor to the dialog behind it.
+TEST_F(MainSceneShell, TheSecondOfTwoQuickPressesOnADialogDoesNothing) {
+  Screens().Switch("Game");
+  Frames(5);
+  Dialogs().ShowDialog("Levels", false);
+  Frames(40);
+  Dialogs().ShowDialog("Pause", false);
+  Frames(40);
+  CoreTests::LogCapture log;
+  auto centre = [this](const char* path) {
+    return Testing::CentreOf(*engine_.GetScene().Find(path)->GetComponent<engine::RectTransform>());
+  };
+  pointer_.Tap(centre("/UI/Dialogs/Pause/Panel/ResumeButton"));
+  pointer_.Tap(centre("/UI/Dialogs/Pause/Panel/MenuButton"));
+  Frames(60);
+  EXPECT_EQ(Dialogs().TopDialogName(), "Levels");
+  EXPECT_EQ(Screens().CurrentScreenName(), "Game") << "the menu button's return did not run";
+  for (const engine::LogEntry& entry : log.entries) EXPECT_NE(entry.level, engine::LogLevel::Error) << entry.text;
+}
+
+TEST_F(MainSceneShell, TheLevelListShowsTheIntroComicsPictureThenRooms1To4) {
+  // Built from the scene's own list: a button per level named by its index.
+  ILevelsController& levels = *Context::Resolve<ILevelsController>();
+  ASSERT_EQ(levels.TotalLevelsCount(), 5);
+  Dialogs().ShowDialog("Levels", false);
+  Frames(40);
+  const std::string content = "/UI/Dialogs/Levels/Panel/Scroll/Content/";
+  engine::SceneObject* comic = engine_.GetScene().Find(content + "Level000");
+  ASSERT_NE(comic, nullptr);
+  EXPECT_EQ(comic->Find("Number"), nullptr) << "the comic has its picture, no number";
+  for (int id = 1; id <= 4; ++id) {
+    auto* number = engine_.GetScene().Find(content + "Level00" + std::to_string(id) + "/Number");
+    ASSERT_NE(number, nullptr) << id;
+    EXPECT_EQ(number->GetComponent<engine::UiText>()->Text(), std::to_string(id)) << "room " << id;
+  }
+  EXPECT_EQ(engine_.GetScene().Find(content + "Level005"), nullptr);
+  Draw("main_levels");
 }
 
 TEST_F(MainSceneShell, APauseDialogOverTheGameScreenDrawsOverADimmedRoom) {

@@ -35,6 +35,7 @@ std::string Describe(const ScriptStep& s) {
     case StepKind::WaitUntil: o << "until " << Describe(s.condition) << " within " << s.seconds; break;
     case StepKind::Assert: o << "assert " << Describe(s.condition); break;
     case StepKind::Screenshot: o << "screenshot " << s.file.string(); break;
+    case StepKind::EnterLevel: o << "enter level " << s.level; break;
   }
   return o.str();
 }
@@ -80,6 +81,8 @@ const StepCase kSteps[] = {
     {"assert record Preferences is '{\"Sounds\":true}'", R"({"assert": "record Preferences is '{\"Sounds\":true}'"})",
      "assert probe record[Preferences] = <{\"Sounds\":true}>"},
     {"screenshot out/room.png", R"({"screenshot": "out/room.png"})", "screenshot out/room.png"},
+    {"enter level 4", R"({"enter_level": 4})", "enter level 4"},
+    {"enter level 0", R"({"enter_level": 0})", "enter level 0"},
 };
 
 TEST(ScriptParse, EveryStepKindInTextAndJson) {
@@ -149,7 +152,8 @@ TEST(ScriptParse, TextErrorsNameTheLine) {
     const char* error;
   };
   const Case cases[] = {
-      {"tap /A\ntapp /B", "script e.txt line 2: unknown step 'tapp' (tap, drag, back, wait, assert, screenshot)"},
+      {"tap /A\ntapp /B",
+       "script e.txt line 2: unknown step 'tapp' (tap, drag, back, wait, assert, screenshot, enter)"},
       {"tap", "script e.txt line 1: expected an object path or a point 'X Y' after 'tap'"},
       {"tap Play", "script e.txt line 1: expected an object path starting with '/' or a point 'X Y', not 'Play'"},
       {"tap 10", "script e.txt line 1: expected the point's y after 'tap 10'"},
@@ -178,6 +182,11 @@ TEST(ScriptParse, TextErrorsNameTheLine) {
       {"assert record is x", "script e.txt line 1: expected 'is', not 'x'"},
       {"assert text /A is \"open", "script e.txt line 1: the text quoted with \" is not closed"},
       {"screenshot", "script e.txt line 1: expected a file name after 'screenshot'"},
+      {"enter 4", "script e.txt line 1: expected 'level', not '4'"},
+      {"enter level", "script e.txt line 1: expected the level's index after 'enter level'"},
+      {"enter level -1", "script e.txt line 1: expected the level's index, a whole number from 0, not '-1'"},
+      {"enter level 2.5", "script e.txt line 1: expected the level's index, a whole number from 0, not '2.5'"},
+      {"enter level 4 now", "script e.txt line 1: unexpected 'now'"},
   };
   for (const Case& c : cases) {
     try {
@@ -200,12 +209,13 @@ TEST(ScriptParse, JsonErrorsNameTheLine) {
       {"[\n  {\"tap\": \"/A\", \"to\": \"/B\"}\n]", "script e.json line 2: unknown key \"to\" in a tap step"},
       {"[\n\n  {\"jump\": 1}]",
        "script e.json line 3: a step object needs one of tap, drag, back, wait, wait_until, "
-       "assert, screenshot"},
+       "assert, screenshot, enter_level"},
       {"[{\"tap\": \"/A\", \"back\": true}]",
        "script e.json line 1: a step has one kind, not both \"tap\" and \"back\""},
       {"[{\"tap\": 5}]", "script e.json line 1: \"tap\" needs an object path or a point [x, y]"},
       {"[{\"drag\": \"/A\"}]", "script e.json line 1: a drag step needs \"to\""},
       {"[{\"back\": false}]", "script e.json line 1: write a back step as {\"back\": true}"},
+      {"[{\"enter_level\": \"4\"}]", "script e.json line 1: \"enter_level\" needs the level's index, a whole number"},
       {"[\"tap /A\",\n \"wait 2\"]", "script e.json line 2: '2' needs a unit: '2s'"},
       {"[\"tap /A\",\n \"\"]", "script e.json line 2: empty step"},
       {"[{\"assert\": \"shown /A\"}]",
@@ -242,6 +252,48 @@ TEST(ScriptParse, LoadPicksTheFormatByExtension) {
   } catch (const ScriptError& e) {
     EXPECT_EQ(std::string(e.what()), "script " + (dir / "none.txt").string() + ": cannot read the file");
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Each of these would have run the game for ever (or read until memory ran out).
+TEST(ScriptParse, ScriptsThatWouldNeverEndAreRefused) {
+  auto dir = std::filesystem::temp_directory_path() / ("nolvex_endless_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "a folder");
+  struct Case {
+    const char* file;  // under dir, or an absolute path
+    std::string content;
+    std::string error;  // after "script FILE"
+  };
+  const Case cases[] = {
+      {"empty.txt", "", ": no steps: the script is empty or holds only comments"},
+      {"comments.txt", "# only a note\n\n   # and another\n", ": no steps: the script is empty or holds only comments"},
+      {"empty.json", "// nothing\n[\n]\n", ": no steps: the script is empty or holds only comments"},
+      {"a folder", "", ": cannot read the file: it is a folder"},
+      {"/dev/zero", "", ": the file is longer than 1024 KiB; a script is a list of steps"},
+      {"long.txt", std::string(kMaxScriptBytes + 1, '\n'),
+       ": the file is longer than 1024 KiB; a script is a list of steps"},
+      {"wait.txt", "tap /A\nwait 1e30s\n", " line 2: a time cannot be longer than an hour (3600 s), not '1e30s'"},
+      {"within.txt", "wait until active /A within 1e30s\n",
+       " line 1: a time cannot be longer than an hour (3600 s), not '1e30s'"},
+      {"hour.txt", "wait 3601 s\n", " line 1: a time cannot be longer than an hour (3600 s), not '3601'"},
+      {"wait.json", "[{\"wait\": 1e30}]", " line 1: a time cannot be longer than an hour (3600 s), not '1e+30s'"},
+      {"within.json", "[{\"wait_until\": \"active /A\", \"within\": 1e30}]",
+       " line 1: a time cannot be longer than an hour (3600 s), not '1e+30s'"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path file = c.file[0] == '/' ? std::filesystem::path(c.file) : dir / c.file;
+    SCOPED_TRACE(file.string());
+    if (!c.content.empty()) std::ofstream(file, std::ios::binary) << c.content;
+    if (c.content.empty() && c.file[0] != '/' && !std::filesystem::exists(file)) std::ofstream{file};
+    try {
+      LoadScript(file);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()), "script " + file.string() + c.error);
+    }
+  }
+  // The longest wait there may be is still a wait.
+  EXPECT_FLOAT_EQ(ParseScriptText("wait 3600s", "t.txt").steps[0].seconds, 3600);
   std::filesystem::remove_all(dir);
 }
 

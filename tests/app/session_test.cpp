@@ -34,10 +34,10 @@ class SessionTest : public ::testing::Test {
   ~SessionTest() override { fs::remove_all(dir_); }
 
   // Runs the game headless in the scratch folder, with its own data folder.
-  Outcome Run(const std::string& arguments) {
+  Outcome Run(const std::string& arguments, const fs::path& dataDir = {}) {
     std::string command = "cd '" + dir_.string() +
                           "' && SDL_AUDIODRIVER=dummy '" NOLVEX_BINARY "' --headless --data-dir '" +
-                          (dir_ / "data").string() + "' " + arguments + " 2>&1";
+                          (dataDir.empty() ? dir_ / "data" : dataDir).string() + "' " + arguments + " 2>&1";
     Outcome out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -116,6 +116,17 @@ TEST_F(SessionTest, AnUnreadableScriptStopsBeforeTheGameStarts) {
   EXPECT_NE(out.output.find("script typo.txt line 2: unknown step 'tapp'"), std::string::npos) << out.output;
 }
 
+TEST_F(SessionTest, AFolderOrAScriptWithoutStepsIsRefusedWithExitTwo) {
+  fs::create_directories(dir_ / "steps");
+  std::ofstream(dir_ / "notes.txt") << "# only a note\n";
+  // The frames bound the run should either ever be accepted again.
+  for (const char* script : {"steps", "notes.txt"}) {
+    Outcome out = Run(std::string("--frames 300 --script ") + script);
+    EXPECT_EQ(out.exitCode, 2) << script << ": " << out.output;
+    EXPECT_NE(out.output.find(std::string("script ") + script + ": "), std::string::npos) << out.output;
+  }
+}
+
 TEST_F(SessionTest, ABrokenMainSceneIsReportedAndTheGameDoesNotStart) {
   Outcome out = Run("--frames 5 --screenshot shot.png --assets '" + Script("broken_scene") + "'");
   EXPECT_EQ(out.exitCode, 1);
@@ -150,6 +161,32 @@ TEST_F(SessionTest, ScriptsReadStoredRecordsFromTheDataFolder) {
   Outcome out = Run("--fixed-dt 0.02 --script records.txt");
   EXPECT_EQ(out.exitCode, 1) << out.output;
   EXPECT_NE(out.output.find("step 3 (line 3): assert record Greeting is none failed"), std::string::npos) << out.output;
+}
+
+TEST_F(SessionTest, AnUnreadableStoreIsSetAsideWithOneWarningAndTheGameStartsAfresh) {
+  fs::create_directories(dir_ / "data");
+  std::ofstream(dir_ / "data" / engine::Storage::kFileName, std::ios::binary) << std::string(5000, '\x7f');
+  std::ofstream(dir_ / "menu.txt") << "wait until active /UI/Screens/Menu within 5s\n"
+                                   << "assert record Progress.Level001 is none\n";
+  Outcome out = Run("--fixed-dt 0.02 --script menu.txt");
+  EXPECT_EQ(out.exitCode, 0) << out.output;
+  std::size_t warnings = 0;
+  for (std::size_t at = 0; (at = out.output.find("could not be read", at)) != std::string::npos; ++at) ++warnings;
+  EXPECT_EQ(warnings, 1u) << out.output;
+  EXPECT_EQ(out.output.find("rror"), std::string::npos) << out.output;
+  int aside = 0;
+  for (const auto& entry : fs::directory_iterator(dir_ / "data")) {
+    aside += entry.path().filename().string().starts_with("store.sqlite.unreadable-");
+  }
+  EXPECT_EQ(aside, 1);
+}
+
+TEST_F(SessionTest, ADataFolderThatCannotBeWrittenStopsTheGameWithOneLine) {
+  // Not even root may make files under /proc.
+  Outcome out = Run("--fixed-dt 0.02 --frames 5", "/proc/self");
+  EXPECT_EQ(out.exitCode, 1);
+  EXPECT_EQ(out.output.rfind("nolvex: the data folder /proc/self cannot be written: ", 0), 0u) << out.output;
+  EXPECT_EQ(std::count(out.output.begin(), out.output.end(), '\n'), 1) << out.output;
 }
 
 TEST_F(SessionTest, HeadlessFramesEndWithAScreenshotAndCreateTheDataFolder) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -232,6 +233,34 @@ TEST_F(PreferencesTest, TheBalanceNeverGoesBelowZero) {
   EXPECT_EQ(prefs.CrystalsBalance(), 0);
   EXPECT_NE(Committed()->find(R"("crystalsBalance":0})"), std::string::npos);
   EXPECT_EQ(deltas, (std::vector<int>{-3, 0})) << "the change announced is the one made";
+}
+
+TEST_F(PreferencesTest, GainsStopAtTheLargestBalanceInsteadOfWrapping) {
+  constexpr int kLargest = std::numeric_limits<int>::max();
+  struct Case {
+    int balance, amount, sum;
+  };
+  for (const Case& c :
+       {Case{3, 5, 8}, Case{kLargest - 5, 5, kLargest}, Case{kLargest - 5, 6, kLargest},
+        Case{kLargest, kLargest, kLargest}, Case{2, -5, 0}, Case{0, std::numeric_limits<int>::min(), 0}}) {
+    EXPECT_EQ(AddedBalance(c.balance, c.amount), c.sum) << c.balance << " + " << c.amount;
+  }
+  IPreferencesController& prefs = run->Preferences();
+  prefs.SetCrystalsBalance(kLargest);
+  AddCrystals(prefs, 5);
+  EXPECT_EQ(prefs.CrystalsBalance(), kLargest);
+  EXPECT_NE(Committed()->find(R"("crystalsBalance":2147483647})"), std::string::npos);
+}
+
+TEST_F(PreferencesTest, AStoredBalanceLoadsInTheSetterRange) {
+  struct Case {
+    const char* stored;
+    int loaded;
+  };
+  for (const Case& c : {Case{"-5", 0}, Case{"-2147483648", 0}, Case{"0", 0}, Case{"2147483647", 2147483647}}) {
+    Seed(Replaced(kDefaultText, R"("crystalsBalance":3)", std::string(R"("crystalsBalance":)") + c.stored));
+    EXPECT_EQ(run->Preferences().CrystalsBalance(), c.loaded) << c.stored;
+  }
 }
 
 TEST_F(PreferencesTest, BalanceChangeSavesAnnouncesThenRaisesTheDifference) {

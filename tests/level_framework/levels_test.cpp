@@ -562,9 +562,12 @@ TEST_F(LevelsTest, TypesAndShownNumbersFollowTheRoomsInTheList) {
   for (int outside : {-1, 5}) {
     EXPECT_FALSE(s.levels->LevelExist(outside));
     EXPECT_THROW(s.levels->GetLevelType(outside), std::out_of_range) << outside;
-    EXPECT_THROW(s.levels->GetNameLevelId(outside), std::out_of_range) << outside;
     EXPECT_THROW(s.levels->LoadLevel(outside), std::out_of_range) << outside;
   }
+  EXPECT_THROW(s.levels->GetNameLevelId(-1), std::out_of_range);
+  // Past the list, where finishing the last level leads: the next room, still to come.
+  EXPECT_EQ(s.levels->GetNameLevelId(5), 4);
+  EXPECT_THROW(s.levels->GetNameLevelId(6), std::out_of_range);
 }
 
 TEST_F(LevelsTest, TheNextLevelOfTheLastIsOnePastTheList) {
@@ -589,8 +592,8 @@ TEST_F(LevelsTest, ALoadedRoomStandsAboveTheBarAndAComicAtTheOrigin) {
     engine::Vec3 position;
     LevelType type;
   };
-  for (const Case& c :
-       {Case{1, "Room", {0, 1.4f, 0}, LevelType::Level}, Case{0, "Comic", {0, 0, 0}, LevelType::Comics}}) {
+  for (const Case& c : {Case{1, "Room", {0, LevelsController::kRoomHeight, 0}, LevelType::Level},
+                        Case{0, "Comic", {0, 0, 0}, LevelType::Comics}}) {
     LevelsScene s;
     s.Load(c.id);
     engine::SceneObject* container = Testing::FindOrThrow(s.engine.GetScene(), "/LevelContainer");
@@ -755,12 +758,33 @@ TEST_F(LevelsTest, NoIndexOutsideTheListIsEverWritten) {
   }
 }
 
-TEST_F(LevelsTest, TheLastLevelOpensNothingAfterIt) {
-  LevelsScene s({.levels = {kComic, kRoom}});
-  s.Load(1);
-  s.levels->ResolveCurrentLevel();
-  s.levels->OpenNextLevel();
-  EXPECT_EQ(s.data.saves, std::vector<std::string>{"Progress.Level001"});
+TEST_F(LevelsTest, FinishingTheLastLevelOpensTheOneAfterItForTheRoomsToCome) {
+  std::map<std::string, std::string> records;
+  {
+    LevelsScene s({.levels = {kComic, kRoom}});
+    s.Load(1);
+    s.levels->ResolveCurrentLevel();
+    s.levels->OpenNextLevel();
+    EXPECT_EQ(s.data.saves, (std::vector<std::string>{"Progress.Level001", "Progress.Level002"}));
+    EXPECT_EQ(s.data.records["Progress.Level002"], R"({"id":2,"state":1})");
+    // The continue level is past the list: the menu names it, and playing it says more is coming.
+    EXPECT_EQ(s.levels->ContinueLevelId(), 2);
+    s.helper->PlayLevel(s.levels->ContinueLevelId(), false);
+    s.Frames(5);
+    EXPECT_EQ(s.Count("dialogs ShowDialog LastLevel"), 1);
+    records = s.data.records;
+  }
+  // The next version brings more rooms: the one after the finished room is open and continued.
+  LevelsScene s({.levels = {kComic, kRoom, kRoom, kRoom}});
+  s.data.records = records;
+  EXPECT_EQ(s.levels->GetLevelState(2), LevelState::OPENED);
+  EXPECT_EQ(s.levels->ContinueLevelId(), 2);
+}
+
+TEST_F(LevelsTest, DevelopmentRunsContinueAtTheLastLevelOfTheList) {
+  LevelsScene s({.levels = {kComic, kRoom}, .devEnvironment = true});
+  s.data.records["Progress.Level002"] = R"({"id":2,"state":1})";
+  EXPECT_EQ(s.levels->ContinueLevelId(), 1);
 }
 
 TEST_F(LevelsTest, NothingReachesALevelThatWasUnloaded) {

@@ -419,7 +419,7 @@ TEST_P(Level003PlayThrough, FromTheStartToTheOpenDoorWithEveryHintStageMarked) {
 
   WaitUntil([&] { return DialogShown("LevelComplete"); });
   EXPECT_TRUE(Find(kRoom + "/PowerCrystalEffect/PowerCrystalGlow")->ActiveSelf());
-  EXPECT_EQ(Find(kRoom + "/Shell/Door")->LocalPosition(), (engine::Vec3{3.6f, -5.2f, 0}));
+  EXPECT_EQ(Find(kRoom + "/Shell/Door")->LocalPosition(), (engine::Vec3{3.6f, -4.9f, 0}));
   EXPECT_EQ(Context::Resolve<ILevelsController>()->GetLevelState(kLevelId), LevelState::RESOLVED);
   for (const auto& task : Find("/Audio")->GetComponent<AudioController>()->ExecutingTasks()) {
     EXPECT_NE(task->Name(), "WoodDragLoop") << "the loop was stopped";

@@ -202,7 +202,7 @@ TEST_F(Level004, WithTheTutorialTheRecordShowsAsTheButtonLightsAndTheSolvedBoard
 
   EXPECT_GT(SolveByTaps(), 0);
   ASSERT_TRUE(WaitUntil([this] { return DoorOpen(); }, 8));
-  EXPECT_EQ(Find(InRoom("Shell/Door"))->LocalPosition(), (engine::Vec3{3.6f, -5.2f, 0}));
+  EXPECT_EQ(Find(InRoom("Shell/Door"))->LocalPosition(), (engine::Vec3{3.6f, -4.9f, 0}));
   EXPECT_EQ(Line("Power01").Progress(), 1);
   EXPECT_EQ(audio_->Count("PowerPlugging"), 2);
   EXPECT_EQ(Context::Resolve<ILevelsController>()->GetLevelState(4), LevelState::RESOLVED);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -327,6 +328,21 @@ TEST_F(DailyBonusTest, ContinueAddsTheCrystalsStoresTodayAndSchedulesTheReminder
   }
 }
 
+TEST_F(DailyBonusTest, TheBonusOnANearlyFullBalanceStopsAtTheLargest) {
+  constexpr int kLargest = std::numeric_limits<int>::max();
+  for (int before : {kLargest - 2, kLargest}) {
+    SCOPED_TRACE(before);
+    BonusScene s(At(2024, 6, 15, 9), Record(2024, 6, 14));
+    PreferencesController::Default()->SetCrystalsBalance(before);
+    s.Start();
+    ASSERT_TRUE(s.Offered());
+    s.TapContinue();
+    EXPECT_EQ(s.Balance(), kLargest);
+    EXPECT_NE(engine::Storage::Current().GetString("Preferences").find(R"("crystalsBalance":2147483647})"),
+              std::string::npos);
+  }
+}
+
 TEST_F(DailyBonusTest, ADoubleTapAddsTheCrystalsOnce) {
   BonusScene s(At(2024, 6, 15, 9), Record(2024, 6, 14));
   s.Start();
@@ -342,7 +358,7 @@ TEST_F(DailyBonusTest, ADoubleTapAddsTheCrystalsOnce) {
   for (int i = 0; i < 30 && s.Balance() == before; ++i) s.Frames(1);
   ASSERT_EQ(s.Balance(), before + 5);
   s.pointer.Release();
-  EXPECT_TRUE(button->Locked()) << "the second tap reached the button";
+  EXPECT_FALSE(button->Locked()) << "the dialog is closing: the second tap is not taken";
   s.Frames(kSettleFrames);
   EXPECT_EQ(s.Balance(), before + 5);
   // And a handler called twice in code.

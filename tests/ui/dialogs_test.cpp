@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,6 +58,7 @@
 #include "ui/dialogs_controller.h"
 #include "ui/hint_dialogs.h"
 #include "ui/interface_controller.h"
+#include "ui/lightweight_scroll_rect.h"
 #include "ui/link_settings.h"
 #include "ui/shell_types.h"
 #include "ui/small_dialogs.h"
@@ -141,9 +144,11 @@ int& PrivacyVersionOf(Context& context) {
 }
 
 struct DialogScene {
-  DialogScene() : core(kStep) {
+  // The level list is read when the scene wakes: changes to it go in before.
+  explicit DialogScene(const std::function<void(Testing::FakeLevels&)>& listed = {}) : core(kStep) {
     levels.count = 5;
     levels.nameOffset = 1;
+    if (listed) listed(levels);
     core.engine.SetScreenSize(720, 1280);
     engine::Localization::Reset();
     engine::Scene& scene = core.engine.GetScene();
@@ -245,7 +250,9 @@ TEST_F(DialogsTest, EveryDialogTypeIsKnownWithItsFieldsAndHandlers) {
       {"StoreDialogController", {"_videoOffer", "_fewRewardLabel"}, {"OnClose", "PurchaseCrystalsFew"}},
       {"SettingsDialogController", {}, {"OnClose", "OnSwitchLanguage", "OnReadPrivacyPolicy"}},
       {"PrivacyPolicyDialogController", {}, {"OnAgree", "OnReadPrivacyPolicy"}},
-      {"LevelsDialogController", {}, {"OnClose"}},
+      {"LevelsDialogController",
+       {"_content", "_levelButtonTemplate", "_comicButtonTemplate", "_columns", "_spacing", "_padding"},
+       {"OnClose"}},
       {"LevelButton", {"_levelId", "_markActor", "_disabledSprite", "_activeSprite"}, {"OnPlay"}},
       {"HelpDialogController", {}, {"OnClose"}},
       {"InformationDialogController", {"_contentTransform"}, {"OnClose"}},
@@ -362,15 +369,21 @@ TEST_F(DialogsTest, TheVideoOfferFollowsTheAdsEachTimeTheShopIsShown) {
 }
 
 TEST_F(DialogsTest, TheCrystalsVideoAddsTheRewardOnlyWhenWatchedToItsEnd) {
+  constexpr int kLargest = std::numeric_limits<int>::max();
   struct Case {
     bool watched;
+    int before;
     int balance;
+    std::vector<int> changes;
   };
-  for (const Case& c : {Case{true, 3}, Case{false, 0}}) {
-    SCOPED_TRACE(c.watched ? "watched" : "closed early");
+  // A full balance stays full rather than wrapping round.
+  const std::vector<Case> cases = {
+      {true, 0, 3, {3}}, {false, 0, 0, {}}, {true, kLargest - 1, kLargest, {1}}, {true, kLargest, kLargest, {0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.watched ? "watched" : "closed early") + " from " + std::to_string(c.before));
     DialogScene s;
     s.core.config->SetFewCrystalsReward(3);
-    s.preferences->SetCrystalsBalance(0);
+    s.preferences->SetCrystalsBalance(c.before);
     std::vector<int> changes;
     auto* bus = Context::Resolve<IEventsController>();
     EventHandler heard = [&](const std::any& delta) { changes.push_back(std::any_cast<int>(delta)); };
@@ -384,10 +397,10 @@ TEST_F(DialogsTest, TheCrystalsVideoAddsTheRewardOnlyWhenWatchedToItsEnd) {
     EXPECT_FALSE(s.dialogs->DialogOpened("Shop"));
     s.Settle();
     EXPECT_FALSE(s.Active("/UI/Dialogs/Shop"));
-    EXPECT_EQ(s.preferences->CrystalsBalance(), 0);
+    EXPECT_EQ(s.preferences->CrystalsBalance(), c.before);
     s.ads.Finish(c.watched);
     EXPECT_EQ(s.preferences->CrystalsBalance(), c.balance);
-    EXPECT_EQ(changes, c.watched ? std::vector<int>{3} : std::vector<int>{});
+    EXPECT_EQ(changes, c.changes);
     bus->RemoveHandler(Events::BalanceChanged, heard);
   }
 }
@@ -469,6 +482,8 @@ std::string SpriteOf(DialogScene& s, const std::string& path) {
   const auto& sprite = s.Get<engine::UiImage>(path)->GetSprite();
   if (sprite == engine::Assets::Load<engine::Sprite>("sprites/ui/level_open.json")) return "active";
   if (sprite == engine::Assets::Load<engine::Sprite>("sprites/ui/level_closed.json")) return "disabled";
+  if (sprite == engine::Assets::Load<engine::Sprite>("sprites/ui/comic_open.json")) return "comic active";
+  if (sprite == engine::Assets::Load<engine::Sprite>("sprites/ui/comic_closed.json")) return "comic disabled";
   return "other";
 }
 
@@ -489,7 +504,7 @@ TEST_F(DialogsTest, ALevelButtonShowsItsLevelsState) {
     DialogScene s;
     s.levels.states = {{0, LevelState::RESOLVED}, {1, LevelState::OPENED}, {2, c.state}};
     s.Open("Levels");
-    const std::string button = "/UI/Dialogs/Levels/Panel/Scroll/Content/Row1/Level3";
+    const std::string button = "/UI/Dialogs/Levels/Panel/Scroll/Content/Level002";
     EXPECT_EQ(SpriteOf(s, button), c.sprite);
     EXPECT_EQ(s.Get<engine::UiImage>(button)->RaycastTarget(), c.touchable);
     EXPECT_EQ(s.Active(button + "/Mark"), c.mark);
@@ -499,7 +514,7 @@ TEST_F(DialogsTest, ALevelButtonShowsItsLevelsState) {
 
 TEST_F(DialogsTest, AClosedLevelCannotBePlayedUntilItOpensAndTheListIsShownAgain) {
   DialogScene s;
-  const std::string button = "/UI/Dialogs/Levels/Panel/Scroll/Content/Row2/Level5";
+  const std::string button = "/UI/Dialogs/Levels/Panel/Scroll/Content/Level004";
   s.Open("Levels");
   s.Press(button);
   EXPECT_TRUE(s.helper.played.empty());
@@ -545,6 +560,66 @@ TEST_F(DialogsTest, TheLevelListHoldsOneButtonPerLevelInIdOrder) {
   }
   EXPECT_NEAR(centre(buttons[4]).x, centre(buttons[0]).x, 0.5f);
   EXPECT_LT(centre(buttons[4]).y, centre(buttons[0]).y - 100);
+}
+
+TEST_F(DialogsTest, AHundredLevelsGetAButtonEachNamedByIndexRoomsWithTheirNumberComicsWithTheirPicture) {
+  DialogScene s([](Testing::FakeLevels& list) {
+    list.count = 100;
+    list.nameOffset = 7;
+    list.comics = {0, 5, 99};
+    list.unlisted = LevelState::OPENED;
+    list.states = {{3, LevelState::CLOSED}, {5, LevelState::CLOSED}, {99, LevelState::RESOLVED}};
+  });
+  s.Open("Levels");
+  const std::string content = "/UI/Dialogs/Levels/Panel/Scroll/Content";
+  ASSERT_EQ(s.Find(content)->GetComponentsInChildren<LevelButton>(true).size(), 100u);
+  for (int id = 0; id < 100; ++id) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/Level%03d", id);
+    const std::string button = content + name;
+    SCOPED_TRACE(button);
+    ASSERT_EQ(s.Get<LevelButton>(button)->LevelId(), id);
+    if (s.levels.comics.contains(id)) {
+      EXPECT_EQ(s.Find(button)->Find("Number"), nullptr);
+      EXPECT_EQ(SpriteOf(s, button), id == 5 ? "comic disabled" : "comic active");
+    } else {
+      EXPECT_EQ(s.Text(button + "/Number"), std::to_string(id + 7));
+      EXPECT_EQ(SpriteOf(s, button), id == 3 ? "disabled" : "active");
+    }
+  }
+  EXPECT_TRUE(s.Active(content + "/Level099/Mark")) << "a resolved comic shows its mark too";
+  EXPECT_FALSE(s.Get<engine::UiImage>(content + "/Level005")->RaycastTarget()) << "a closed comic takes no touch";
+  // Twenty-five rows of four: far taller than the well, so the list scrolls to the last row.
+  auto* scroll = s.Get<LightweightScrollRect>("/UI/Dialogs/Levels/Panel/Scroll");
+  EXPECT_FLOAT_EQ(s.Get<engine::RectTransform>(content)->GetRect().height, 24 + 25 * 120 + 24 * 20 + 24);
+  auto inView = [&](const std::string& button) {
+    const auto view = scroll->viewRect()->WorldCorners();
+    const auto tile = s.Get<engine::RectTransform>(button)->WorldCorners();
+    return tile[0].y >= view[0].y && tile[2].y <= view[2].y;
+  };
+  EXPECT_TRUE(inView(content + "/Level000"));
+  EXPECT_FALSE(inView(content + "/Level099"));
+  scroll->verticalNormalizedPosition(0);
+  s.Frames(1);
+  EXPECT_TRUE(inView(content + "/Level099"));
+  EXPECT_FALSE(inView(content + "/Level000"));
+}
+
+TEST_F(DialogsTest, ALevelListWithoutItsContentOrButtonTemplatesFailsTheLoadNamingTheField) {
+  DialogScene s;
+  for (const std::string field : {"_content", "_levelButtonTemplate", "_comicButtonTemplate"}) {
+    SCOPED_TRACE(field);
+    auto data = engine::SceneData::ParseTemplate(
+        "tests/levels_without.json", R"({"objects": [{"template": "ui/levels_dialog.json", "overrides": {"": )"
+                                     R"({"components": {"LevelsDialogController": {")" +
+                                         field + R"(": ""}}}}}]})");
+    try {
+      engine::SceneData::Build(*data, s.Find("/UI/Dialogs"));
+      ADD_FAILURE() << "built";
+    } catch (const engine::SceneDataError& e) {
+      EXPECT_EQ(e.Field(), "LevelsDialogController." + field);
+    }
+  }
 }
 
 // ---- information and item description ----

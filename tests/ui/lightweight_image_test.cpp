@@ -1180,9 +1180,8 @@ TEST_F(LightweightImagesInTheGame, EveryLevelButtonPrintsItsNumberOnASlicedLabel
   s.Frames(30);
   ASSERT_TRUE(s.dialogs->DialogOpened("Levels"));
   const engine::Image levels = s.Shot("lightweight_levels");
-  for (int n = 1; n <= 5; ++n) {
-    const std::string path = "/UI/Dialogs/Levels/Panel/Scroll/Content/Row" + std::to_string(n < 5 ? 1 : 2) + "/Level" +
-                             std::to_string(n) + "/Label";
+  for (int id = 0; id < 5; ++id) {
+    const std::string path = "/UI/Dialogs/Levels/Panel/Scroll/Content/Level00" + std::to_string(id) + "/Label";
     SCOPED_TRACE(path);
     auto* label = Testing::GetOrThrow<LightweightImage>(s.core.engine.GetScene(), path);
     EXPECT_EQ(label->type(), Type::Sliced);

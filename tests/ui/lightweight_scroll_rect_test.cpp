@@ -991,7 +991,7 @@ TEST_F(LevelsList, ADragThatStartsOnALevelScrollsAndPlaysNothing) {
   s.dialogs->ShowDialog("Levels", false);
   s.Frames(30);
   auto* content = s.Find(kList + "/Content")->GetComponent<RectTransform>();
-  const Vec2 level = s.CentreOf(kList + "/Content/Row1/Level2");
+  const Vec2 level = s.CentreOf(kList + "/Content/Level001");
   s.pointer.Press(level);
   for (int i = 1; i <= 4; ++i) s.pointer.MoveTo(level - Vec2{0, 30.0f * i});
   EXPECT_LT(content->AnchoredPosition().y, -10) << "pulled down past the top";
@@ -1001,7 +1001,7 @@ TEST_F(LevelsList, ADragThatStartsOnALevelScrollsAndPlaysNothing) {
   EXPECT_TRUE(s.dialogs->DialogOpened("Levels"));
   EXPECT_NEAR(content->AnchoredPosition().y, 0, 0.01);
   // A tap on the same level still plays it.
-  s.pointer.Tap(s.CentreOf(kList + "/Content/Row1/Level2"));
+  s.pointer.Tap(s.CentreOf(kList + "/Content/Level001"));
   s.Frames(60);
   EXPECT_EQ(s.helper.played, std::vector<int>{1});
 }

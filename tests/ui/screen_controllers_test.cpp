@@ -13,8 +13,10 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/context.h"
@@ -100,12 +102,18 @@ class MenuLevels final : public ILevelsController {
   void ResolveCurrentLevel() override {}
   void ChangeLevelState(int, LevelState) override {}
   LevelState GetLevelState(int) override { return LevelState::OPENED; }
-  LevelType GetLevelType(int) const override { return LevelType::Level; }
-  int GetNameLevelId(int id) const override { return id; }
+  LevelType GetLevelType(int id) const override { return comics.contains(id) ? LevelType::Comics : LevelType::Level; }
+  // As the real list counts: 1 + the rooms before the level.
+  int GetNameLevelId(int id) const override {
+    int rooms = 0;
+    for (int i = 0; i < id; ++i) rooms += !comics.contains(i);
+    return 1 + rooms;
+  }
   bool LevelExist(int id) const override { return id >= 0 && id < 100; }
 
   int continueId = 0;
   int progress = 0;
+  std::set<int> comics = {0};  // the intro comic, as in the main scene
 };
 
 class RecordingLevelsHelper final : public ILevelsHelper {
@@ -229,6 +237,20 @@ TEST_F(ScreenControllersTest, TheContinueTextNamesTheRoomToContinueOrTheStory) {
     ScreensScene s(c.continueId);
     s.translations->ChangeLanguage(c.language);
     EXPECT_EQ(s.ContinueText(), c.text);
+  }
+}
+
+TEST_F(ScreenControllersTest, TheContinueTextNamesTheRoomNumberNotTheLevelIndex) {
+  // Comics at 0 and 5: index 12 is the eleventh room, index 6 the fifth.
+  for (const auto& [index, text] : std::vector<std::pair<int, std::string>>{
+           {12, "Continue: level 11"}, {6, "Continue: level 5"}, {4, "Continue: level 4"}}) {
+    SCOPED_TRACE(index);
+    ScreensScene s(index);
+    s.levels.comics = {0, 5};
+    // Shown again: the texts are written afresh.
+    s.Find("/UI/Menu")->SetActive(false);
+    s.Find("/UI/Menu")->SetActive(true);
+    EXPECT_EQ(s.ContinueText(), text);
   }
 }
 

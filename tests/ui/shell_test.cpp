@@ -295,11 +295,18 @@ TEST_F(ShellTest, ADialogOverAnotherSharesTheBackdropAndStacksASecondLayer) {
   EXPECT_EQ(s.audio.plays, (std::vector<std::string>{"DialogShow", "DialogShow"}));
 }
 
-TEST_F(ShellTest, CloseDialogClosesTheTopDialogWhateverNameItIsGiven) {
+TEST_F(ShellTest, CloseDialogClosesTheNamedDialogOrNothing) {
   Shell s;
   s.Open("Settings");
   s.Open("Pause");
-  TaskPtr task = s.dialogs->CloseDialog("Shop");
+  // A dialog that is not shown: nothing closes, nothing is announced.
+  EXPECT_EQ(s.dialogs->CloseDialog("Shop"), nullptr);
+  EXPECT_FALSE(s.dialogs->Busy());
+  EXPECT_EQ(Count("Pause hide"), 0);
+  EXPECT_EQ(s.layers->Popups(), s.DialogLayers(2));
+  EXPECT_EQ(s.audio.plays.back(), "DialogShow");
+
+  TaskPtr task = s.dialogs->CloseDialog("Pause");
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(task->Context(), TaskContext::Global);
   EXPECT_TRUE(s.dialogs->Busy());
@@ -308,6 +315,9 @@ TEST_F(ShellTest, CloseDialogClosesTheTopDialogWhateverNameItIsGiven) {
   EXPECT_EQ(Count("Hover hide"), 0) << "a dialog is still up";
   EXPECT_EQ(s.layers->Popups(), s.DialogLayers(1));
   EXPECT_EQ(s.audio.plays.back(), "DialogHide");
+  // Already hiding: a second close of it does nothing.
+  EXPECT_EQ(s.dialogs->CloseDialog("Pause"), nullptr);
+  EXPECT_EQ(Count("Pause hide"), 1);
   s.Settle();
   EXPECT_FALSE(s.Active("/UI/Dialogs/Pause"));
   EXPECT_TRUE(s.Active("/UI/Dialogs/Settings"));
@@ -315,6 +325,21 @@ TEST_F(ShellTest, CloseDialogClosesTheTopDialogWhateverNameItIsGiven) {
   EXPECT_FALSE(s.dialogs->Busy());
   // Cleared by any completed close, also with a dialog still stacked.
   EXPECT_FALSE(s.dialogs->AnyDialogVisible());
+}
+
+TEST_F(ShellTest, ADialogBehindAnotherClosesByItsNameAndTheOneInFrontStays) {
+  Shell s;
+  s.Open("Settings");
+  s.Open("Pause");
+  ASSERT_NE(s.dialogs->CloseDialog("Settings"), nullptr);
+  s.Settle();
+  EXPECT_FALSE(s.Active("/UI/Dialogs/Settings"));
+  EXPECT_TRUE(s.dialogs->DialogOpened("Pause"));
+  EXPECT_TRUE(s.Active("/UI/Dialogs/Hover"));
+  ASSERT_NE(s.dialogs->CloseDialog("Pause"), nullptr);
+  s.Settle();
+  EXPECT_FALSE(s.Active("/UI/Dialogs/Hover"));
+  EXPECT_TRUE(s.layers->Popups().empty());
 }
 
 TEST_F(ShellTest, ClosingTheLastDialogHidesTheBackdropAndLeavesTheLayerStack) {
@@ -392,7 +417,7 @@ TEST_F(ShellTest, AQueuedDialogIsShownOnlyOnceWhateverTheClosesThatRunIt) {
 
     // Closing everything that is left shows it no more.
     for (std::size_t i = 0; i < c.visibleAfter.size(); ++i) {
-      s.dialogs->CloseDialog("");
+      s.dialogs->HidePopup();
       s.Settle();
     }
     EXPECT_EQ(Count("DailyBonus show"), 1);
@@ -402,7 +427,7 @@ TEST_F(ShellTest, AQueuedDialogIsShownOnlyOnceWhateverTheClosesThatRunIt) {
   }
 }
 
-TEST_F(ShellTest, AFailedRequestThrowsAndLeavesTheFlagsAsTheyWere) {
+TEST_F(ShellTest, ARequestThatFailsOrFindsNothingLeavesTheFlagsAsTheyWere) {
   struct Case {
     const char* label;
     std::function<void(Shell&)> before;
@@ -411,7 +436,8 @@ TEST_F(ShellTest, AFailedRequestThrowsAndLeavesTheFlagsAsTheyWere) {
   };
   const auto unknown = [](Shell& s) { s.dialogs->ShowDialog("Nope", false); };
   const auto unknownWaiting = [](Shell& s) { s.dialogs->ShowDialog("Nope", true); };
-  const auto closeNone = [](Shell& s) { s.dialogs->CloseDialog("Pause"); };
+  const auto closeNone = [](Shell& s) { s.dialogs->CloseDialog("Settings"); };
+  const auto closeUnknown = [](Shell& s) { s.dialogs->CloseDialog("Nope"); };
   const auto idle = [](Shell&) {};
   const auto settled = [](Shell& s) { s.Open("Settings"); };                        // busy off, visible on
   const auto showing = [](Shell& s) { s.dialogs->ShowDialog("Settings", false); };  // both on
@@ -429,9 +455,12 @@ TEST_F(ShellTest, AFailedRequestThrowsAndLeavesTheFlagsAsTheyWere) {
       {"unknown dialog, waiting, idle", idle, unknownWaiting, "Dialog not found"},
       {"unknown dialog over a settled one", settled, unknown, "Dialog not found"},
       {"unknown dialog while one is showing", showing, unknown, "Dialog not found"},
-      {"close with none shown yet", idle, closeNone, "All dialogs are hidden."},
-      {"close after the last closed", closed, closeNone, "All dialogs are hidden."},
-      {"close while the last is closing", closing, closeNone, "All dialogs are hidden."},
+      {"unknown dialog closed, idle", idle, closeUnknown, "Dialog not found"},
+      {"unknown dialog closed over a settled one", settled, closeUnknown, "Dialog not found"},
+      // Closing a dialog that is not up is no failure: it changes nothing.
+      {"close with none shown yet", idle, closeNone, "(nothing thrown)"},
+      {"close after the last closed", closed, closeNone, "(nothing thrown)"},
+      {"close while the last is closing", closing, closeNone, "(nothing thrown)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -446,7 +475,7 @@ TEST_F(ShellTest, AFailedRequestThrowsAndLeavesTheFlagsAsTheyWere) {
     // Nothing is stuck: the stack goes on to idle.
     s.Settle();
     while (!s.layers->Popups().empty()) {
-      s.dialogs->CloseDialog("");
+      s.dialogs->HidePopup();
       s.Settle();
     }
     EXPECT_FALSE(s.dialogs->Busy());

@@ -17,6 +17,7 @@
 // phase's hooks run in the order they were added.
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,7 +75,9 @@ class Engine {
   Scene& GetScene() { return *scene_; }
   TimeState& Clock() { return time_; }
   InputState& Input() { return input_; }
-  // The persistent store, opened on first use in the data folder (in memory without one).
+  // The persistent store, opened on first use in the data folder (in memory without one). When
+  // it cannot be opened (StoreUnavailable) every call throws that same error, without opening
+  // again.
   KeyValueStore& Store();
 
   // Runs one whole frame.
@@ -118,6 +121,7 @@ class Engine {
 
   EngineOptions options_;
   std::unique_ptr<KeyValueStore> store_;
+  std::exception_ptr storeError_;
   std::unique_ptr<Scene> scene_;
   TimeState time_;
   InputState input_;

@@ -4,7 +4,9 @@
 // one transaction, so a crash keeps either the old or the new value of a key, never half.
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +15,20 @@ struct sqlite3;
 
 namespace engine {
 
+// The data folder cannot hold a store: it cannot be written, or the store in it is in use or
+// cannot be written while it can be read. The message is one line naming the folder.
+class StoreUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class KeyValueStore {
  public:
   // An empty path keeps the store in memory only (tests, a run without a data folder).
+  // A file that is not a store of this layout (damaged, foreign, a folder) is moved aside to
+  // "<file>.unreadable-<local date and time>" (never over an earlier one), with its side files,
+  // and a new store is started in its place; one warning names both. Throws StoreUnavailable when
+  // the folder cannot be written or no store can be opened there.
   explicit KeyValueStore(const std::filesystem::path& file);
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;
@@ -33,11 +46,22 @@ class KeyValueStore {
   const std::filesystem::path& File() const { return file_; }
 
  private:
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+  using Database = std::unique_ptr<sqlite3, Closer>;
+  struct Opened {
+    Database db;
+    int code = 0;       // SQLite's result code of the step that failed
+    std::string error;  // empty when the store is usable
+  };
+  // Opens and checks the store at `name`; a failure closes whatever it opened.
+  static Opened Open(const std::string& name, bool onDisk);
   void Exec(const char* sql);
   std::optional<std::string> ReadStored(std::string_view key) const;
 
   std::filesystem::path file_;
-  sqlite3* db_ = nullptr;
+  Database db_;
   std::map<std::string, std::optional<std::string>, std::less<>> pending_;  // nullopt: deleted
   bool clearAll_ = false;
 };
