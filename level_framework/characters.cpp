@@ -1,5 +1,7 @@
 #include "level_framework/characters.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -7,6 +9,7 @@
 #include "core/audio.h"
 #include "core/context.h"
 #include "engine/object.h"
+#include "engine/ui_rect_transform.h"
 #include "engine/ui_text.h"
 #include "level_framework/actor.h"
 #include "level_framework/view.h"
@@ -53,7 +56,17 @@ void Character::Reset() {
 }
 
 void Character::SetText(const std::string& text) {
-  if (engine::UiText* textMesh = _textMesh.Get()) textMesh->SetText(text);
+  engine::UiText* textMesh = _textMesh.Get();
+  if (!textMesh) return;
+  textMesh->SetText(text);
+  // The bubble grows down from its top edge until every line fits, never below its own height.
+  auto* bubble = GetComponent<engine::RectTransform>();
+  const engine::RectTransform* box = textMesh->GetRectTransform();
+  if (!bubble || !box) return;
+  if (_baseHeight < 0) _baseHeight = bubble->SizeDelta().y;
+  const float inset = bubble->Size().y - box->Size().y;
+  const float height = std::max(_baseHeight, std::ceil(textMesh->PreferredHeight() + inset));
+  bubble->SetSizeWithCurrentAnchors(engine::RectAxis::Vertical, height);
 }
 
 void Character::Show() {

@@ -27,6 +27,7 @@ class Character final : public engine::Component, public IInterfacePopup {
 
   // Hidden at once, unlocked, and every pending callback dropped.
   void Reset();
+  // The bubble grows to hold every line of the text at its font size.
   void SetText(const std::string& text);
   void Show();
   // Only the first hide after a Reset counts.
@@ -54,6 +55,7 @@ class Character final : public engine::Component, public IInterfacePopup {
   HandlerChain<> _onHideHandler;
   int _generation = 0;          // raised by Reset: a hide begun before it calls nobody back
   bool _showRequested = false;  // a room talked before the first frame; Start must not hide it
+  float _baseHeight = -1;       // the bubble's height in its data, taken at the first line
 };
 
 // On "/UI/Screens/Game/Characters".

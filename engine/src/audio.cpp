@@ -42,6 +42,15 @@ std::vector<std::weak_ptr<AudioMixer>>& Mixers() {
 
 bool gDeviceInUse = false;
 
+// The clip between its samples at a fractional position, linearly; a loop's last sample leads
+// into its first.
+double SampleAt(const std::vector<float>& in, double pos, bool loop) {
+  const std::size_t i0 = std::min(in.size() - 1, static_cast<std::size_t>(pos));
+  const std::size_t i1 = i0 + 1 < in.size() ? i0 + 1 : (loop ? 0 : i0);
+  const double frac = pos - static_cast<double>(i0);
+  return in[i0] * (1 - frac) + in[i1] * frac;
+}
+
 // "sounds/mixer/game.json#Sounds" -> the file and the name after '#'.
 std::pair<std::string, std::string> SplitRef(const std::string& path) {
   auto hash = path.rfind('#');
@@ -349,11 +358,7 @@ struct AudioSystem::Device {
     const std::size_t frames = std::max<std::size_t>(1, static_cast<std::size_t>(in.size() / step));
     std::vector<int16_t> out(frames * channels);
     for (std::size_t j = 0; j < frames; ++j) {
-      const double pos = j * step;
-      const std::size_t i0 = std::min(in.size() - 1, static_cast<std::size_t>(pos));
-      const std::size_t i1 = i0 + 1 < in.size() ? i0 + 1 : (loop ? 0 : i0);
-      const double frac = pos - static_cast<double>(i0);
-      const double s = in[i0] * (1 - frac) + in[i1] * frac;
+      const double s = SampleAt(in, j * step, loop);
       const auto v = static_cast<int16_t>(std::lround(std::clamp(s, -1.0, 1.0) * 32767));
       for (int c = 0; c < channels; ++c) out[j * channels + c] = v;
     }
@@ -361,7 +366,7 @@ struct AudioSystem::Device {
   }
 
   static int VolumeOf(const AudioSource& source) {
-    return static_cast<int>(std::lround(source.EffectiveVolume() * MIX_MAX_VOLUME));
+    return static_cast<int>(std::lround(source.EffectiveVolume() * AudioSystem::kHeadroom * MIX_MAX_VOLUME));
   }
 
   bool Start(const AudioSource& source) {
@@ -447,6 +452,32 @@ int AudioSystem::DeviceVolumeOf(const AudioSource& source) const {
   if (!device_) return -1;
   auto it = device_->voices.find(&source);
   return it == device_->voices.end() ? -1 : it->second.volume;
+}
+
+std::vector<float> AudioSystem::MixAhead(double seconds, int rate) const {
+  const std::size_t frames = rate > 0 && seconds > 0 ? static_cast<std::size_t>(seconds * rate) : 0;
+  std::vector<double> sum(frames, 0.0);
+  const Scene& scene = engine_.GetScene();
+  for (const AudioSource* source : Sources()) {
+    if (!source->Owner() || &source->GetScene() != &scene || !source->IsPlaying() || !source->clip_) continue;
+    const float gain = source->EffectiveVolume() * kHeadroom;
+    const auto& in = source->clip_->Samples();
+    if (gain <= 0 || in.empty()) continue;
+    // The device's resampling: linear between the clip's samples, at the pitch of the Play.
+    const double step = source->clip_->SampleRate() * source->rate_ / rate;
+    double pos = source->position_ * source->clip_->SampleRate();
+    const double size = static_cast<double>(in.size());
+    for (std::size_t j = 0; j < frames; ++j, pos += step) {
+      if (pos >= size) {
+        if (!source->loop_) break;
+        pos = std::fmod(pos, size);
+      }
+      sum[j] += gain * SampleAt(in, pos, source->loop_);
+    }
+  }
+  std::vector<float> out(frames);
+  for (std::size_t j = 0; j < frames; ++j) out[j] = static_cast<float>(std::clamp(sum[j], -1.0, 1.0));
+  return out;
 }
 
 void AudioSystem::Started(AudioSource& source) {

@@ -16,8 +16,10 @@ using json = nlohmann::json;
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kMaxLength = 30;
+constexpr double kMaxClipLength = 180;  // music phrases run longer than any sound
 constexpr std::size_t kMaxLayers = 16;
 constexpr int kMaxRepeats = 256;
+constexpr std::size_t kMaxNotes = 4096;
 
 enum class Wave { Sine, Triangle, Square, Saw, Noise, Dust };
 
@@ -38,6 +40,11 @@ struct Layer {
   int repeatCount = 1;
   double repeatInterval = 0;
   uint64_t seed = 1;
+  double beat = 0.5;
+  struct Note {
+    double freq, start, length;  // start from the layer's start, in seconds
+  };
+  std::vector<Note> notes;  // a score: the layer sounds once per note
 };
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
@@ -73,9 +80,57 @@ Wave WaveOf(const json& j, const std::string& where) {
   Fail(where, "expected one of sine, triangle, square, saw, noise, dust");
 }
 
+// "a3", "c#4", "bb2": equal temperament from A4 = 440 Hz.
+double NoteFrequency(const std::string& name, const std::string& where) {
+  static const int kSemitones[] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g from C
+  if (name.size() < 2 || name[0] < 'a' || name[0] > 'g') Fail(where, "\"" + name + "\" is not a note");
+  int semitone = kSemitones[name[0] - 'a'];
+  std::size_t i = 1;
+  if (name[i] == '#' || (name[i] == 'b' && i + 1 < name.size())) {
+    semitone += name[i] == '#' ? 1 : -1;
+    ++i;
+  }
+  if (i + 1 != name.size() || name[i] < '0' || name[i] > '8') Fail(where, "\"" + name + "\" is not a note");
+  const int midi = 12 * (name[i] - '0' + 1) + semitone;
+  return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+// A score: notes in a row, each "pitch:beats" (one beat without ":"), "r" a rest, pitches
+// joined by "+" sounding together: "a3+c4+e4:4 r:2 g4 f4".
+std::vector<Layer::Note> ReadNotes(const std::string& score, double beat, const std::string& where) {
+  std::vector<Layer::Note> notes;
+  std::istringstream in(score);
+  std::string token;
+  double at = 0;
+  while (in >> token) {
+    double beats = 1;
+    std::string pitches = token;
+    if (auto colon = token.find(':'); colon != std::string::npos) {
+      pitches = token.substr(0, colon);
+      std::istringstream count(token.substr(colon + 1));
+      if (!(count >> beats) || !count.eof() || !(beats > 0 && beats <= 64))
+        Fail(where, "bad beats in \"" + token + "\"");
+    }
+    if (pitches != "r") {
+      std::size_t from = 0;
+      while (true) {
+        const std::size_t plus = pitches.find('+', from);
+        notes.push_back({NoteFrequency(pitches.substr(from, plus - from), where), at * beat, beats * beat});
+        if (plus == std::string::npos) break;
+        from = plus + 1;
+      }
+    }
+    at += beats;
+    if (notes.size() > kMaxNotes) Fail(where, "more than 4096 notes");
+  }
+  if (notes.empty()) Fail(where, "a score without notes");
+  return notes;
+}
+
 Layer ReadLayer(const json& j, const std::string& where, double total) {
   if (!j.is_object()) Fail(where, "expected an object");
   Layer l;
+  const json* score = nullptr;
   for (const auto& [key, v] : j.items()) {
     const std::string at = where + "." + key;
     if (key == "wave") {
@@ -113,9 +168,18 @@ Layer ReadLayer(const json& j, const std::string& where, double total) {
       l.repeatInterval = interval;
     } else if (key == "seed") {
       l.seed = static_cast<uint64_t>(Number(v, at, 0, 1e9));
+    } else if (key == "beat") {
+      l.beat = Number(v, at, 0.01, 10);
+    } else if (key == "notes") {
+      if (!v.is_string()) Fail(at, "expected a score text");
+      score = &v;
     } else {
       Fail(at, "unknown key");
     }
+  }
+  if (score) {
+    if (l.repeatCount > 1) Fail(where, "a score does not repeat");
+    l.notes = ReadNotes(score->get<std::string>(), l.beat, where + ".notes");
   }
   return l;
 }
@@ -139,10 +203,16 @@ double OnePoleCoefficient(double cutoff, int rate) {
   return 1.0 - std::exp(-kTwoPi * cutoff / rate);
 }
 
-void Render(const Layer& l, int copy, double total, int rate, std::vector<double>& out) {
-  const double begin = l.start + copy * l.repeatInterval;
+// One sounding of the layer: a repeat's copy, or a note of its score.
+void Render(const Layer& l, int copy, const Layer::Note* note, double total, int rate, std::vector<double>& out) {
+  double begin = l.start + copy * l.repeatInterval;
   double length = l.length;
   if (length < 0) length = l.repeatCount > 1 && l.repeatInterval > 0 ? l.repeatInterval : total - l.start;
+  const double freq = note ? note->freq : l.freq;
+  if (note) {
+    begin = l.start + note->start;
+    if (l.length < 0) length = note->length;
+  }
   const std::size_t first = static_cast<std::size_t>(std::llround(begin * rate));
   const std::size_t count = static_cast<std::size_t>(std::llround(length * rate));
   if (first >= out.size()) return;
@@ -154,7 +224,7 @@ void Render(const Layer& l, int copy, double total, int rate, std::vector<double
   double low = 0, high = 0, phase = 0;
   for (std::size_t i = first; i < last; ++i) {
     const double t = static_cast<double>(i - first) / rate;
-    double f = l.freq;
+    double f = freq;
     if (l.freqEnd > 0) f *= std::pow(l.freqEnd / l.freq, t / length);
     if (l.vibratoDepth > 0) f *= 1 + l.vibratoDepth * std::sin(kTwoPi * l.vibratoRate * t);
 
@@ -240,16 +310,22 @@ std::shared_ptr<AudioClip> AudioClip::Synthesize(std::string name, const json& r
   if (!recipe.is_object()) Fail("clip", "expected an object");
   double length = 0;
   double peak = 0.8;
+  int rate = kSampleRate;
   bool loop = false;
   const json* layers = nullptr;
   for (const auto& [key, v] : recipe.items()) {
     if (key == "length") {
-      length = Number(v, key, 0.001, kMaxLength);
+      length = Number(v, key, 0.001, kMaxClipLength);
     } else if (key == "loop") {
       if (!v.is_boolean()) Fail(key, "expected true or false");
       loop = v.get<bool>();
     } else if (key == "peak") {
       peak = Number(v, key, 0.01, 1);
+    } else if (key == "rate") {
+      const double asked = Number(v, key, 8000, kSampleRate);
+      rate = static_cast<int>(asked);
+      if (asked != rate || kSampleRate % rate != 0)
+        Fail(key, "expected 44100 divided by a whole number (22050, 11025, ...)");
     } else if (key == "layers") {
       if (!v.is_array() || v.empty() || v.size() > kMaxLayers) Fail(key, "expected a list of 1 to 16 layers");
       layers = &v;
@@ -260,7 +336,6 @@ std::shared_ptr<AudioClip> AudioClip::Synthesize(std::string name, const json& r
   if (length <= 0) Fail("length", "missing");
   if (!layers) Fail("layers", "missing");
 
-  const int rate = kSampleRate;
   const std::size_t count = static_cast<std::size_t>(std::llround(length * rate));
   // A loop is rendered past its end by the length of the cross-fade, and that tail laid over the
   // start, so the last sample leads into the first as the music would have gone on.
@@ -278,7 +353,10 @@ std::shared_ptr<AudioClip> AudioClip::Synthesize(std::string name, const json& r
   auto render = [read = std::move(read), count, fade, total, rate, peak]() {
     std::vector<double> mix(count + fade, 0.0);
     for (const Layer& layer : read) {
-      for (int copy = 0; copy < layer.repeatCount; ++copy) Render(layer, copy, total, rate, mix);
+      for (const Layer::Note& note : layer.notes) Render(layer, 0, &note, total, rate, mix);
+      if (layer.notes.empty()) {
+        for (int copy = 0; copy < layer.repeatCount; ++copy) Render(layer, copy, nullptr, total, rate, mix);
+      }
     }
     for (std::size_t i = 0; i < fade; ++i) {
       const double w = std::numbers::pi / 2 * static_cast<double>(i) / static_cast<double>(fade);

@@ -268,46 +268,59 @@ float UiText::PreferredHeight() const {
   return BlockHeight(LayOut(fontSize_, width), fontSize_);
 }
 
-void UiText::OnPopulateMesh(MeshBuilder& mesh) {
-  lines_.clear();
-  Rect r = GetPixelAdjustedRect();
-  bool wrap = horizontalOverflow_ == HorizontalWrapMode::Wrap;
-  bool truncate = verticalOverflow_ == VerticalWrapMode::Truncate;
-  float size = fontSize_;
-  std::vector<Line> lines;
+UiText::Fitting UiText::FitIn(Vec2 box) const {
+  const bool wrap = horizontalOverflow_ == HorizontalWrapMode::Wrap;
+  const bool truncate = verticalOverflow_ == VerticalWrapMode::Truncate;
+  auto wide = [&](const std::vector<Line>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return l.size.x > box.x + 0.01f; });
+  };
+  Fitting fit;
+  fit.fontSize = fontSize_;
   if (bestFit_ && minSize_ <= maxSize_) {
     // The largest whole size at which every line fits the width and the block the height.
-    auto fits = [&](int s, std::vector<Line>& out) {
+    auto fits = [&](int s) {
       bool cut = false;
-      out = LayOut(static_cast<float>(s), wrap ? r.width : -1, cut);
-      if (cut || BlockHeight(out, static_cast<float>(s)) > r.height + 0.01f) return false;
-      return std::all_of(out.begin(), out.end(), [&](const Line& l) { return l.size.x <= r.width + 0.01f; });
+      std::vector<Line> out = LayOut(static_cast<float>(s), wrap ? box.x : -1, cut);
+      return !cut && BlockHeight(out, static_cast<float>(s)) <= box.y + 0.01f && !wide(out);
     };
     int lo = std::max(1, minSize_), hi = std::max(lo, maxSize_), best = lo;
-    std::vector<Line> candidate;
     while (lo <= hi) {
       int mid = (lo + hi) / 2;
-      if (fits(mid, candidate)) {
+      if (fits(mid)) {
         best = mid;
         lo = mid + 1;
       } else {
         hi = mid - 1;
       }
     }
-    size = static_cast<float>(best);
+    fit.fontSize = static_cast<float>(best);
   }
-  lines = LayOut(size, wrap ? r.width : -1);
+  bool cutWord = false;
+  fit.lines = LayOut(fit.fontSize, wrap ? box.x : -1, cutWord);
+  fit.cut = cutWord || wide(fit.lines);
+  if (fit.lines.empty()) return fit;
+  const float lineHeight = fit.lines.front().size.y;
+  const float step = lineHeight * lineSpacing_;
+  std::size_t keep = 0;
+  while (keep < fit.lines.size() && keep * step + lineHeight <= box.y + 0.01f) ++keep;
+  if (keep < fit.lines.size()) {
+    fit.cut = true;
+    if (truncate) fit.lines.resize(keep);
+  }
+  return fit;
+}
+
+void UiText::OnPopulateMesh(MeshBuilder& mesh) {
+  lines_.clear();
+  Rect r = GetPixelAdjustedRect();
+  Fitting fit = FitIn({r.width, r.height});
+  std::vector<Line> lines = std::move(fit.lines);
+  const float size = fit.fontSize;
   appliedSize_ = size;
   appliedPoints_ = PointsFor(size);
   if (lines.empty()) return;
   float lineHeight = lines.front().size.y;
   float step = lineHeight * lineSpacing_;
-  if (truncate) {
-    std::size_t keep = 0;
-    while (keep < lines.size() && keep * step + lineHeight <= r.height + 0.01f) ++keep;
-    lines.resize(keep);
-    if (lines.empty()) return;
-  }
   float block = BlockHeight(lines, size);
   int a = static_cast<int>(alignment_);
   int column = a % 3, row = a / 3;

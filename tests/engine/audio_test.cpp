@@ -377,7 +377,12 @@ TEST(AudioSynth, BadRecipesNameTheirFault) {
       {R"({"length": 0.1, "layers": [{"wave": "sine", "freq": -5}]})", "layers[0].freq"},
       {R"({"length": 0.1, "layers": [{"wave": "sine", "pan": 1}]})", "unknown key"},
       {R"({"length": 0.1, "layers": [{"wave": "sine", "level": 0}]})", "no sound"},
-      {R"({"length": 60, "layers": [{"wave": "sine"}]})", "length"},
+      {R"({"length": 200, "layers": [{"wave": "sine"}]})", "length"},
+      {R"({"length": 0.1, "rate": 30000, "layers": [{"wave": "sine"}]})", "44100 divided by"},
+      {R"({"length": 0.1, "layers": [{"wave": "sine", "notes": "a4 h4"}]})", "\"h4\" is not a note"},
+      {R"({"length": 0.1, "layers": [{"wave": "sine", "notes": "a4:0"}]})", "bad beats"},
+      {R"({"length": 0.1, "layers": [{"wave": "sine", "notes": "r:2"}]})", "without notes"},
+      {R"({"length": 0.1, "layers": [{"wave": "sine", "notes": "a4", "repeat": [2, 0.1]}]})", "does not repeat"},
       {R"({"length": 0.1, "layers": [{"wave": "sine", "repeat": [1.5, 0.1]}]})", "whole number"},
   };
   for (auto [text, fault] : cases) {
@@ -388,6 +393,74 @@ TEST(AudioSynth, BadRecipesNameTheirFault) {
       EXPECT_NE(std::string(e.what()).find(fault), std::string::npos) << e.what();
     }
   }
+}
+
+// Sign changes per second, twice the frequency of a plain tone.
+double Crossings(const std::vector<float>& s, double from, double to) {
+  const auto a = static_cast<std::size_t>(from * AudioClip::kSampleRate);
+  const auto b = static_cast<std::size_t>(to * AudioClip::kSampleRate);
+  int n = 0;
+  for (std::size_t i = a + 1; i < b; ++i) n += (s[i - 1] < 0) != (s[i] < 0);
+  return n / (to - from);
+}
+
+TEST(AudioSynth, AScoreSoundsEachNoteAtItsBeatAndPitch) {
+  auto clip = AudioClip::Synthesize("Tune", json::parse(R"({"length": 0.8, "layers": [
+      {"wave": "sine", "beat": 0.2, "notes": "a4 r:2 a5+a5", "release": 0.01}]})"));
+  const auto& s = clip->Samples();
+  auto loudest = [&](double from, double to) {
+    float peak = 0;
+    for (auto i = static_cast<std::size_t>(from * AudioClip::kSampleRate);
+         i < static_cast<std::size_t>(to * AudioClip::kSampleRate); ++i)
+      peak = std::max(peak, std::abs(s[i]));
+    return peak;
+  };
+  EXPECT_NEAR(Crossings(s, 0.02, 0.18), 880, 20) << "a4 on the first beat";
+  EXPECT_EQ(loudest(0.21, 0.59), 0) << "two beats of rest";
+  EXPECT_NEAR(Crossings(s, 0.62, 0.78), 1760, 30) << "a5 on the fourth";
+  EXPECT_NEAR(loudest(0.6, 0.8), 0.8f, 1e-6) << "two voices in unison, normalised as one clip";
+  EXPECT_NEAR(loudest(0, 0.2), 0.4f, 0.01f);
+}
+
+TEST(AudioSynth, ALowRateClipHoldsFewerSamplesOfTheSameSound) {
+  auto clip = AudioClip::Synthesize("Low", json::parse(R"({"length": 0.4, "rate": 11025,
+      "layers": [{"wave": "sine", "freq": 440}]})"));
+  EXPECT_EQ(clip->SampleRate(), 11025);
+  EXPECT_EQ(clip->Samples().size(), 4410u);
+  EXPECT_DOUBLE_EQ(clip->LengthSeconds(), 0.4);
+  int crossings = 0;
+  const auto& s = clip->Samples();
+  for (std::size_t i = 1; i < s.size(); ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+  EXPECT_NEAR(crossings / 0.4, 880, 10);
+}
+
+TEST(SilentAudio, TheMixSumsWhatPlaysUnderTheHeadroomAndClampsAtFullScale) {
+  SilentRig rig(0.02f);
+  auto* second = rig.engine.GetScene().CreateObject("Second")->AddComponent<AudioSource>();
+  const std::vector<float> loud(AudioClip::kSampleRate / 10, 0.9f);  // 0.1 s of a held sample
+  rig.source->SetClip(std::make_shared<AudioClip>("Loud", loud));
+  second->SetClip(std::make_shared<AudioClip>("Loud", loud));
+  EXPECT_EQ(rig.audio.MixAhead(0.05).size(), static_cast<std::size_t>(0.05 * AudioClip::kSampleRate));
+  for (float s : rig.audio.MixAhead(0.05)) ASSERT_EQ(s, 0) << "nothing plays yet";
+
+  rig.source->Play();
+  rig.engine.Frame();  // 0.02 s in
+  second->SetVolume(0.5f);
+  second->Play();
+  std::vector<float> mix = rig.audio.MixAhead(0.1);
+  const float both = AudioSystem::kHeadroom * (0.9f + 0.5f * 0.9f);
+  EXPECT_NEAR(mix[0], std::min(1.0f, both), 1e-6);
+  EXPECT_NEAR(mix[static_cast<std::size_t>(0.09 * AudioClip::kSampleRate)],
+              std::min(1.0f, AudioSystem::kHeadroom * 0.45f), 1e-6)
+      << "the first has ended 0.08 s in; the second goes on";
+
+  second->SetVolume(1);
+  for (int i = 0; i < 4; ++i) {
+    auto* more = rig.engine.GetScene().CreateObject("More")->AddComponent<AudioSource>();
+    more->SetClip(std::make_shared<AudioClip>("Loud", loud));
+    more->Play();
+  }
+  EXPECT_EQ(rig.audio.MixAhead(0.01)[0], 1.0f) << "past full scale the sum is clamped, as the device's";
 }
 
 // ---- The device (SDL's dummy driver under ctest) ----
@@ -405,7 +478,8 @@ TEST(DeviceAudio, ASourcePlaysOnAChannelUntilTheDeviceHasPlayedIt) {
   source->SetVolume(1);
   source->Play();
   EXPECT_EQ(audio.VoiceCount(), 1u);
-  EXPECT_EQ(audio.DeviceVolumeOf(*source), 64) << "half of full volume through Master";
+  EXPECT_EQ(audio.DeviceVolumeOf(*source), std::lround(0.5 * AudioSystem::kHeadroom * 128))
+      << "half of full volume through Master, under the headroom";
 
   // The mixer's volume reaches the channel at the end of the frame.
   mixer->FindSnapshot("SoundsOff")->TransitionTo(0);
@@ -439,7 +513,7 @@ TEST(DeviceAudio, SourcesAlreadyPlayingAreTakenOver) {
   AudioSystem audio(e, AudioOutput::Device);
   if (audio.Silent()) GTEST_SKIP() << "no audio driver opens here";
   EXPECT_EQ(audio.VoiceCount(), 1u);
-  EXPECT_EQ(audio.DeviceVolumeOf(*music), 128);
+  EXPECT_EQ(audio.DeviceVolumeOf(*music), std::lround(AudioSystem::kHeadroom * 128));
 }
 
 TEST(DeviceAudio, OnlyOneSystemHoldsTheDevice) {

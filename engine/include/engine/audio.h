@@ -5,9 +5,10 @@
 // "clip" object, loaded as an asset by path ("sounds/Click.json"); the clip's name is the file's
 // stem. Recipe keys (all times in seconds, frequencies in Hz):
 //
-//   "clip": { "length": 0.4,          // required, 0 < length <= 30
+//   "clip": { "length": 0.4,          // required, 0 < length <= 180
 //             "loop": false,          // seamless: the tail is cross-faded into the start
 //             "peak": 0.8,            // the loudest sample after normalising (default 0.8)
+//             "rate": 22050,          // samples a second: 44100 (default) divided by a whole number
 //             "layers": [ { "wave": "sine",      // sine, triangle, square, saw, noise, dust
 //                           "freq": 440, "freqEnd": 220,     // exponential sweep over the layer
 //                           "density": 30,                   // dust: crackles per second
@@ -19,7 +20,14 @@
 //                           "release": 0.01,                 // linear fade at the layer's end
 //                           "lowpass": 3000, "highpass": 200,
 //                           "repeat": [3, 0.1],              // count, interval
-//                           "seed": 1 } ] }                  // noise and dust
+//                           "seed": 1,                       // noise and dust
+//                           "notes": "a3+c4:2 r e4:0.5",     // a score (below)
+//                           "beat": 0.5 } ] }                // seconds per beat of the score
+//
+// A layer with a score sounds once per note, at the note's pitch (its own "freq" unused), from
+// the note's beat on for the note's beats (or the layer's "length" when given), under the layer's
+// envelope. Notes are "pitch:beats" ("c#4:2"; one beat without ":"), "r" is a rest, and pitches
+// joined by "+" start together ("a3+c4+e4:4").
 //
 // Mixer files hold groups (a volume, optionally under a parent group) and snapshots (target
 // volumes for some groups); scene data names a group or snapshot as "<mixer file>#<name>":
@@ -225,7 +233,17 @@ class AudioSystem {
   AudioSystem(const AudioSystem&) = delete;
   AudioSystem& operator=(const AudioSystem&) = delete;
 
+  // Every source reaches the output at this share of its volume: the headroom that keeps the
+  // loudest sounds the game plays together (music, a lock, a solved board, a plug) under full
+  // scale, where the device's sum would clip.
+  static constexpr float kHeadroom = 0.5f;
+
   bool Silent() const { return device_ == nullptr; }
+  // The mono mix of the next seconds of what plays in the engine's scene, as the device sums it:
+  // each playing source's clip from its position at its pitch (looping when it loops), times its
+  // effective volume and the headroom, the sum clamped to full scale. It moves nothing on. In the
+  // silent backend it is the only way to hear the game.
+  std::vector<float> MixAhead(double seconds, int rate = AudioClip::kSampleRate) const;
   // The device's sample rate; 0 when silent.
   int DeviceRate() const;
   // Sources holding a device channel.

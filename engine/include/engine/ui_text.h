@@ -63,6 +63,16 @@ class UiText : public MaskableGraphic, public ILayoutElement, public ITextCompon
   float AppliedFontSize() const { return appliedSize_; }
   // Lines laid out at a font size within a width (no limit when negative), without truncation.
   std::vector<Line> LayOut(float fontSize, float maxWidth) const;
+  // How the text sits in a box of this size as the mesh build lays it out: the font size (the
+  // best fit's choice), the lines kept (sizes only), and whether anything is cut: a line dropped
+  // past the height or standing past it, a word broken between characters, or a line wider
+  // than the box.
+  struct Fitting {
+    float fontSize = 0;
+    std::vector<Line> lines;
+    bool cut = false;
+  };
+  Fitting FitIn(Vec2 box) const;
   // Whether the font files could be opened (text measures as empty without them).
   static bool FontAvailable();
 
