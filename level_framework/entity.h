@@ -68,6 +68,8 @@ class Entity : public engine::Component {
   void SetInventoryIcon(std::shared_ptr<engine::Sprite> sprite);
   NolvexProject::Popup* Popup() const;
   NolvexProject::Actor* Actor() const;
+  // The stage a pickup completes (its name, or the stage asset's).
+  const HintStage& PickupStage() const { return _hintStage; }
   ITranslationsController* TranslationsController();
   engine::Vec3 Position() const;
 

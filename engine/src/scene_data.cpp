@@ -441,13 +441,44 @@ SceneObject* Walk(SceneObject* from, std::string_view path) {
   return from;
 }
 
+// A built component's own checks report against the file being built and the object's path in it.
+class BoundReport final : public LoadCheck {
+ public:
+  BoundReport(const std::string& file, const std::string& object, const std::string& type)
+      : file_(file), object_(object), type_(type) {}
+  [[noreturn]] void Fail(const std::string& field, const std::string& detail) override {
+    Throw(file_, object_, field.empty() ? type_ : type_ + "." + field, detail);
+  }
+
+ private:
+  const std::string& file_;
+  const std::string& object_;
+  const std::string& type_;
+};
+
 class Builder {
  public:
-  explicit Builder(Scene& scene) : scene_(scene) {}
+  Builder(Scene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}
 
   void BuildRoot(const ObjectSpec& spec, SceneObject* parent, std::vector<SceneObject*>& created) {
     chain_.assign(1, parent);
-    Create(spec, parent, &created);
+    Create(spec, parent, &created, spec.name);
+  }
+
+  // Once every reference is bound: no required field may be empty, then each type's own checks.
+  void CheckBound() {
+    for (const auto& built : built_) {
+      Component* c = built.component.Get();
+      if (!c) continue;
+      void* self = built.type->Self(*c);
+      for (const auto& field : built.type->Fields()) {
+        if (field->required && field->type->empty && field->type->empty(field->address(self))) {
+          Throw(file_, built.path, built.type->Name() + "." + field->name, "a required field is empty");
+        }
+      }
+      BoundReport report(file_, built.path, built.type->Name());
+      for (const auto& check : built.type->BoundChecks()) check(self, report);
+    }
   }
 
   void ResolveReferences() {
@@ -477,7 +508,8 @@ class Builder {
   }
 
  private:
-  void Create(const ObjectSpec& spec, SceneObject* parent, std::vector<SceneObject*>* created) {
+  void Create(const ObjectSpec& spec, SceneObject* parent, std::vector<SceneObject*>* created,
+              const std::string& path) {
     SceneObject* o = scene_.CreateObject(spec.name, parent);
     if (created) created->push_back(o);
     o->SetLocalPosition(spec.position);
@@ -490,6 +522,7 @@ class Builder {
     for (const auto& cs : spec.components) {
       Component* c = cs.type->Create(*o);
       if (!cs.enabled) c->SetEnabled(false);
+      built_.push_back(Built{Handle<Component>(c), cs.type, path});
       void* self = cs.type->Self(*c);
       for (const auto& fs : cs.fields) {
         if (fs.anchorUp < 0 || static_cast<std::size_t>(fs.anchorUp) >= chain_.size()) {
@@ -499,11 +532,19 @@ class Builder {
         fs.field->type->read(fs.field->address(self), fs.value, r);
       }
     }
-    for (const auto& child : spec.children) Create(child, o, nullptr);
+    for (const auto& child : spec.children) Create(child, o, nullptr, JoinPath(path, child.name));
     chain_.pop_back();
   }
 
+  struct Built {
+    Handle<Component> component;
+    std::shared_ptr<const TypeInfo> type;
+    std::string path;  // in the file being built
+  };
+
   Scene& scene_;
+  std::string file_;
+  std::vector<Built> built_;
   std::vector<SceneObject*> chain_;  // the load parent, then the objects being built down to here
   std::vector<PendingRef> refs_;
 };
@@ -558,12 +599,13 @@ std::vector<SceneObject*> SceneData::LoadScene(Scene& scene, const std::string& 
 std::vector<SceneObject*> SceneData::Build(const Template& data, SceneObject* parent) {
   if (!parent) throw std::invalid_argument("scene data needs an object to build under");
   Scene& scene = parent->GetScene();
-  Builder builder(scene);
+  Builder builder(scene, data.Path());
   std::vector<SceneObject*> created;
   scene.BeginConstruction();
   try {
     for (const auto& root : data.Data().roots) builder.BuildRoot(root, parent, created);
     builder.ResolveReferences();
+    builder.CheckBound();
   } catch (...) {
     // Nothing of a failed load may wake: switched off, it is skipped when the construction ends.
     for (SceneObject* o : created) {

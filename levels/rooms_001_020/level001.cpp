@@ -4,12 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "core/context.h"
-#include "core/tutorial.h"
 #include "engine/object.h"
 #include "engine/tween.h"
 #include "level_framework/actor.h"
-#include "level_framework/lock.h"
 #include "level_framework/power_view.h"
 #include "level_framework/touch_handlers.h"
 
@@ -32,10 +29,7 @@ void Level001Lever::Start() {
   Owner()->SetLocalEulerAngles({0, 0, static_cast<float>(_rotation) * 90});
   TapHandler* tap = _tapHandler.Get();
   if (!tap) throw std::runtime_error("Level001Lever on " + Owner()->Path() + " needs a TapHandler beside it");
-  engine::Handle<Level001Lever> self(this);
-  tap->OnDown([self](TapHandler* handler) {
-    if (Level001Lever* lever = self.Get()) lever->Rotate(handler);
-  });
+  tap->OnDown(Guard(this, &Level001Lever::Rotate));
 }
 
 void Level001Lever::OnRotatedCorrectly(Action handler) {
@@ -74,13 +68,13 @@ void Level001Lever::Rotate(TapHandler* /*handler*/) {
 // ---- the room ----
 
 void Level001Controller::Describe(engine::TypeBuilder<Level001Controller>& type) {
-  LevelController::Describe(type);
-  type.Field("_lock", &Level001Controller::_lock)
-      .Field("_power00View", &Level001Controller::_power00View)
-      .Field("_power01View", &Level001Controller::_power01View)
-      .Field("_lever", &Level001Controller::_lever)
-      .Field("_lockDustEffect", &Level001Controller::_lockDustEffect)
-      .Field("_powerPluggedEffects", &Level001Controller::_powerPluggedEffects);
+  RoomController::Describe(type, {kLeverStage});
+  type.Required("_power00View", &Level001Controller::_power00View)
+      .Required("_power01View", &Level001Controller::_power01View)
+      .Required("_lever", &Level001Controller::_lever)
+      .OnBound([](Level001Controller& room, engine::LoadCheck& check) {
+        if (!room._lever->Owner()->GetComponent<NolvexProject::Actor>()) check.Fail("_lever", "the lever has no Actor");
+      });
 }
 
 void Level001Controller::Start() {
@@ -94,46 +88,34 @@ void Level001Controller::Activate() {
                           Guard(this, [](Level001Controller& room) { room.SwitchState(States::Initial); }));
 }
 
-Level001Lever& Level001Controller::Lever() const {
-  Level001Lever* lever = _lever.Get();
-  if (!lever || !lever->Actor()) {
-    throw std::runtime_error("Level001Controller on " + Owner()->Path() + " has no lever with an Actor");
-  }
-  return *lever;
-}
-
 void Level001Controller::InitialStateEnter() {
-  Lever().Actor()->SetTouchable(false);
-  RoomScript::PlayLine(
-      _power00View.Get(), Guard(this, [](Level001Controller& room) {
-        // The lever wakes only once the plug has been heard out.
-        RoomScript::Plug(room, room._powerPluggedEffects, 0)->OnComplete(Guard(&room, [](Level001Controller& r) {
-          r.SwitchState(States::HandleLever);
-          RoomScript::ShowRecord(kLeverRecord);
-        }));
-      }));
+  _lever->Actor()->SetTouchable(false);
+  RoomScript::PlayLine(_power00View.Get(), Guard(this, [](Level001Controller& room) {
+                         // The lever wakes only once the plug has been heard out.
+                         room.Plug(0)->OnComplete(Guard(&room, [](Level001Controller& r) {
+                           r.SwitchState(States::HandleLever);
+                           r.ShowRecord(kLeverRecord);
+                         }));
+                       }));
 }
 
 void Level001Controller::HandlerLeverStateEnter() {
-  Level001Lever& lever = Lever();
-  lever.Actor()->SetTouchable(true);
-  lever.OnRotatedCorrectly(Guard(this, [](Level001Controller& room) {
-    RoomScript::CompleteStage(kLeverStage);
+  _lever->Actor()->SetTouchable(true);
+  _lever->OnRotatedCorrectly(Guard(this, [](Level001Controller& room) {
+    room.CompleteStage(kLeverStage);
     room.SwitchState(States::CompleteLevel);
   }));
 }
 
 void Level001Controller::CompleteLevelStateEnter() {
-  if (_completionStarted) return;
-  _completionStarted = true;
-  Lever().Actor()->SetTouchable(false);
-  RoomScript::CompletionChain(
-      *this, _power01View.Get(), _powerPluggedEffects, 1, _lockDustEffect.Get(), _lock.Get(),
-      Guard(this, [](Level001Controller& room) {
-        // The door starts a second after the lock; its record follows the
-        // level-complete dialog.
-        room.Open()->OnComplete([] { RoomScript::ShowRecord(kDoorRecord); })->SetDelay(kDoorDelay);
-      }));
+  _lever->Actor()->SetTouchable(false);
+  CompleteRoom(_power01View.Get(), 1, Guard(this, [](Level001Controller& room) {
+                 // The door starts a second after the lock; its record follows the
+                 // level-complete dialog.
+                 room.OpenDoor()
+                     ->OnComplete(Guard(&room, [](Level001Controller& r) { r.ShowRecord(kDoorRecord); }))
+                     ->SetDelay(kDoorDelay);
+               }));
 }
 
 void RegisterLevel001Types() {

@@ -8,13 +8,11 @@
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/type_registry.h"
-#include "level_framework/level_controller.h"
-#include "levels/rooms_001_020/room_script.h"
+#include "levels/room_kit/room_controller.h"
 
 namespace BriskoGames::NolvexProject {
 
 class Actor;
-class Lock;
 class PowerView;
 class TapHandler;
 
@@ -52,7 +50,7 @@ class Level001Lever final : public engine::Component {
   Action _onRotatedCorrectly;
 };
 
-class Level001Controller final : public LevelController {
+class Level001Controller final : public RoomController {
  public:
   enum class States { Initial, HandleLever, CompleteLevel };
   friend constexpr auto NamesOf(States) { return std::array{"Initial", "HandleLever", "CompleteLevel"}; }
@@ -72,16 +70,10 @@ class Level001Controller final : public LevelController {
   void InitialStateEnter();
   void HandlerLeverStateEnter();
   void CompleteLevelStateEnter();
-  Level001Lever& Lever() const;
 
-  engine::Handle<Lock> _lock;
   engine::Handle<PowerView> _power00View;  // from the socket to the lever
   engine::Handle<PowerView> _power01View;  // from the lever to the lock
   engine::Handle<Level001Lever> _lever;
-  engine::Handle<engine::ParticleSystem> _lockDustEffect;
-  RoomScript::Effects _powerPluggedEffects;
-  // Entering the last state again (a repeated switch) must not open the door twice.
-  bool _completionStarted = false;
 };
 
 // Makes "Level001Controller" and "Level001Lever" known to scene data.

@@ -6,25 +6,26 @@
 #include <array>
 
 #include "core/screens.h"
-#include "core/tutorial.h"
 #include "engine/handle.h"
-#include "engine/particles.h"
 #include "engine/type_registry.h"
-#include "level_framework/level_controller.h"
-#include "levels/rooms_001_020/room_script.h"
+#include "levels/room_kit/room_controller.h"
 
 namespace BriskoGames::NolvexProject {
 
 class Entity;
 class EntityReceiver;
-class Lock;
 class PowerView;
 class SpriteView;
 
-class Level002Controller final : public LevelController {
+class Level002Controller final : public RoomController {
  public:
   enum class States { Initial, HandleLockOpened, CompleteLevel };
   friend constexpr auto NamesOf(States) { return std::array{"Initial", "HandleLockOpened", "CompleteLevel"}; }
+
+  static constexpr const char* kKeyRecord = "Level002TutorialKey";
+  static constexpr const char* kInfoRecord = "Level002TutorialInfo";
+  static constexpr const char* kLockRecord = "Level002TutorialLock";
+  static constexpr const char* kPickupStage = "PickupKey";
 
   static void Describe(engine::TypeBuilder<Level002Controller>& type);
 
@@ -44,24 +45,14 @@ class Level002Controller final : public LevelController {
   void KeyholeLit();
   void KeyUsed();
 
-  Entity& Key() const;
-  EntityReceiver& Keyhole() const;
-  ITutorialController& Tutorial() const;
-  IDialogsController& Dialogs() const;
-
-  engine::Handle<Lock> _lock;
   engine::Handle<PowerView> _power00;
   engine::Handle<PowerView> _power01;
   engine::Handle<SpriteView> _keyholePowered;
   engine::Handle<Entity> _key;
   engine::Handle<EntityReceiver> _keyhole;
-  engine::Handle<engine::ParticleSystem> _lockDustEffect;
-  RoomScript::Effects _powerPluggedEffects;
-  ITutorialController* _tutorialController = nullptr;
   IDialogsController* _dialogsController = nullptr;
-  // A second drop of the key, or a second entry of the last state, must not open the door again.
+  // A second drop of the key must not play its sound and switch again.
   bool _keyUsed = false;
-  bool _completionStarted = false;
 };
 
 // Makes room 2's controller known to scene data.

@@ -1,17 +1,10 @@
 #include "levels/rooms_001_020/level003.h"
 
-#include <stdexcept>
-#include <string>
-
 #include "core/audio.h"
-#include "core/context.h"
-#include "core/tutorial.h"
 #include "core/utilities.h"
-#include "engine/object.h"
 #include "engine/time.h"
 #include "level_framework/drag_path_handler.h"
 #include "level_framework/entity.h"
-#include "level_framework/lock.h"
 #include "level_framework/power_view.h"
 #include "level_framework/view.h"
 
@@ -23,32 +16,16 @@ constexpr const char* kPlankLoop = "WoodDragLoop";
 }  // namespace
 
 void Level003Controller::Describe(engine::TypeBuilder<Level003Controller>& type) {
-  LevelController::Describe(type);
-  type.Field("_plank", &Level003Controller::_plank)
-      .Field("_crystal", &Level003Controller::_crystal)
-      .Field("_crystalPlace", &Level003Controller::_crystalPlace)
-      .Field("_crystalPlaced", &Level003Controller::_crystalPlaced)
-      .Field("_power00View", &Level003Controller::_power00View)
-      .Field("_lock", &Level003Controller::_lock)
-      .Field("_powerCrystalEffectLoader", &Level003Controller::_powerCrystalEffectLoader)
-      .Field("_lockDustEffect", &Level003Controller::_lockDustEffect)
-      .Field("_powerPluggedEffects", &Level003Controller::_powerPluggedEffects);
-}
-
-DragPathHandler& Level003Controller::Plank() const {
-  return RoomScript::Need(_plank, *this, "_plank");
-}
-
-Entity& Level003Controller::Crystal() const {
-  return RoomScript::Need(_crystal, *this, "_crystal");
-}
-
-EntityReceiver& Level003Controller::CrystalPlace() const {
-  return RoomScript::Need(_crystalPlace, *this, "_crystalPlace");
+  RoomController::Describe(type, {kPlankStage, kPickupStage, kUseStage});
+  type.Required("_plank", &Level003Controller::_plank)
+      .Required("_crystal", &Level003Controller::_crystal)
+      .Required("_crystalPlace", &Level003Controller::_crystalPlace)
+      .Required("_crystalPlaced", &Level003Controller::_crystalPlaced)
+      .Required("_power00View", &Level003Controller::_power00View)
+      .Required("_powerCrystalEffectLoader", &Level003Controller::_powerCrystalEffectLoader);
 }
 
 void Level003Controller::Start() {
-  _tutorialController = Context::Resolve<ITutorialController>();
   AddRoomState(States::Initial, [this] { InitialStateEnter(); });
   AddRoomState(States::CompleteLevel, [this] { CompleteLevelStateEnter(); });
 }
@@ -60,51 +37,45 @@ void Level003Controller::Activate() {
     _plankDragSoundTask->OnComplete(Guard(this, [](Level003Controller& room) { room._plankDragSoundTask.reset(); }));
   }
   // Not waited for: the plank can be dragged as soon as the record is closed.
-  if (_tutorialController) _tutorialController->ShowRecord("Level003Tutorial");
+  ShowRecord("Level003Tutorial");
   SwitchState(States::Initial);
 }
 
 void Level003Controller::InitialStateEnter() {
-  Crystal().Actor()->SetTouchable(false);
-  engine::Handle<Level003Controller> self(this);
-  DragPathHandler& plank = Plank();
-  plank.OnDragComplete([self](DragPathHandler* handler) {
-    if (Level003Controller* room = self.Get()) room->PlankReleased(*handler);
-  });
-  plank.OnPositionChanged([self](DragPathHandler*, float speed) {
-    if (Level003Controller* room = self.Get()) RoomScript::SetDragSpeed(room->_plankDragSoundTask.get(), speed);
-  });
-  Crystal().OnPickup(Guard(this, [](Level003Controller& room) { room.CrystalPickedUp(); }));
-  CrystalPlace().OnEntityUsed([self](Entity*) {
-    if (Level003Controller* room = self.Get()) room->CrystalUsed();
-  });
+  _crystal->Actor()->SetTouchable(false);
+  _plank->OnDragComplete(
+      Guard(this, [](Level003Controller& room, DragPathHandler* plank) { room.PlankReleased(*plank); }));
+  _plank->OnPositionChanged(Guard(this, [](Level003Controller& room, DragPathHandler*, float speed) {
+    RoomScript::SetDragSpeed(room._plankDragSoundTask.get(), speed);
+  }));
+  _crystal->OnPickup(Guard(this, [](Level003Controller& room) { room.CrystalPickedUp(); }));
+  _crystalPlace->OnEntityUsed(Guard(this, [](Level003Controller& room, Entity*) { room.CrystalUsed(); }));
 }
 
 void Level003Controller::PlankReleased(DragPathHandler& plank) {
   if (plank.DistanceFromNode(plank.GetNodeByName("source")) < kPlankSlideDistance) return;
   plank.Actor()->SetTouchable(false);
   plank.MoveToNode(plank.GetNodeByName("destination"), kPlankSlideSpeed)
-      ->OnComplete(Guard(this, [](Level003Controller& room) { room.Crystal().Actor()->SetTouchable(true); }))
+      ->OnComplete(Guard(this, [](Level003Controller& room) { room._crystal->Actor()->SetTouchable(true); }))
       ->Execute();
-  RoomScript::CompleteStage("DragPlank");
+  CompleteStage(kPlankStage);
 }
 
 void Level003Controller::CrystalPickedUp() {
-  if (_tutorialController) _tutorialController->ShowRecord("Level003TutorialPower");
+  ShowRecord("Level003TutorialPower");
   _timerToCloseTutorialActivated = true;
-  RoomScript::CompleteStage("PickupCrystal");
+  CompleteStage(kPickupStage);
 }
 
 void Level003Controller::CrystalUsed() {
   // The socket holds one crystal: no second drop, so the completion chain runs once.
-  CrystalPlace().Actor()->SetTouchable(false);
-  RoomScript::CompleteStage("UseCrystal");
+  _crystalPlace->Actor()->SetTouchable(false);
+  CompleteStage(kUseStage);
   RoomScript::PlaySound("ItemPlace");
-  RoomScript::Need(_crystalPlaced, *this, "_crystalPlaced")
-      .Show()
+  _crystalPlaced->Show()
       ->OnComplete(Guard(this,
                          [](Level003Controller& room) {
-                           RoomScript::Need(room._powerCrystalEffectLoader, room, "_powerCrystalEffectLoader").Show();
+                           room._powerCrystalEffectLoader->Show();
                            room.SwitchState(States::CompleteLevel);
                          }))
       ->Execute();
@@ -113,16 +84,15 @@ void Level003Controller::CrystalUsed() {
 void Level003Controller::CompleteLevelStateEnter() {
   if (_plankDragSoundTask) _plankDragSoundTask->Stop(false);
   _plankDragSoundTask.reset();
-  RoomScript::CompletionChain(*this, _power00View.Get(), _powerPluggedEffects, 0, _lockDustEffect.Get(), _lock.Get(),
-                              Guard(this, [](Level003Controller& room) { room.Open(); }));
+  CompleteRoom(_power00View.Get(), 0);
 }
 
 void Level003Controller::UpdateLevelTimer() {
   LevelController::UpdateLevelTimer();
-  if (!_timerToCloseTutorialActivated || !_tutorialController || !_tutorialController->Active()) return;
+  if (!_timerToCloseTutorialActivated || !TutorialActive()) return;
   if (_timer < 0) {
     _timerToCloseTutorialActivated = false;
-    _tutorialController->CloseRecord();
+    CloseRecord();
   }
   _timer -= engine::Time::DeltaTime();
 }

@@ -6,24 +6,20 @@
 #include <memory>
 
 #include "engine/handle.h"
-#include "engine/particles.h"
 #include "engine/type_registry.h"
-#include "level_framework/level_controller.h"
-#include "levels/rooms_001_020/room_script.h"
+#include "levels/room_kit/room_controller.h"
 
 namespace BriskoGames::NolvexProject {
 
 class DragPathHandler;
 class Entity;
 class EntityReceiver;
-class ITutorialController;
-class Lock;
 class PlaySoundTask;
 class PowerView;
 class PrefabLoader;
 class View;
 
-class Level003Controller final : public LevelController {
+class Level003Controller final : public RoomController {
  public:
   enum class States { Initial, CompleteLevel };
   friend constexpr auto NamesOf(States) { return std::array{"Initial", "CompleteLevel"}; }
@@ -34,6 +30,10 @@ class Level003Controller final : public LevelController {
   static constexpr float kPlankSlideSpeed = 0.3f;
   // Seconds of play after the pickup before the room closes the power record itself.
   static constexpr float kPowerRecordTime = 1.3f;
+
+  static constexpr const char* kPlankStage = "DragPlank";
+  static constexpr const char* kPickupStage = "PickupCrystal";
+  static constexpr const char* kUseStage = "UseCrystal";
 
   static void Describe(engine::TypeBuilder<Level003Controller>& type);
 
@@ -51,20 +51,12 @@ class Level003Controller final : public LevelController {
   void CrystalPickedUp();
   void CrystalUsed();
 
-  DragPathHandler& Plank() const;
-  Entity& Crystal() const;
-  EntityReceiver& CrystalPlace() const;
-
   engine::Handle<DragPathHandler> _plank;
   engine::Handle<Entity> _crystal;
   engine::Handle<EntityReceiver> _crystalPlace;
   engine::Handle<View> _crystalPlaced;
   engine::Handle<PowerView> _power00View;
-  engine::Handle<Lock> _lock;
   engine::Handle<PrefabLoader> _powerCrystalEffectLoader;
-  engine::Handle<engine::ParticleSystem> _lockDustEffect;
-  RoomScript::Effects _powerPluggedEffects;
-  ITutorialController* _tutorialController = nullptr;
   std::shared_ptr<PlaySoundTask> _plankDragSoundTask;
   bool _timerToCloseTutorialActivated = false;
   // Never wound back: the room closes the power record once.

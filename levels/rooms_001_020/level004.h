@@ -4,22 +4,18 @@
 #include <array>
 
 #include "engine/handle.h"
-#include "engine/particles.h"
 #include "engine/type_registry.h"
-#include "level_framework/level_controller.h"
-#include "levels/rooms_001_020/room_script.h"
+#include "levels/room_kit/room_controller.h"
 
 namespace BriskoGames::NolvexProject {
 
-class ITutorialController;
-class Lock;
 class Popup;
 class PowerPuzzleController;
 class PowerView;
 class SpriteView;
 class TapHandler;
 
-class Level004Controller final : public LevelController {
+class Level004Controller final : public RoomController {
  public:
   enum class States { Initial, Complete };
   friend constexpr auto NamesOf(States) { return std::array{"Initial", "Complete"}; }
@@ -37,9 +33,7 @@ class Level004Controller final : public LevelController {
   void CompleteStateEnter();
   // The board solved and its popup closed: the last line, the lock, then Complete.
   void BoardSolved();
-  TapHandler& Button() const;
-  PowerPuzzleController& Board() const;
-  Popup& BoardPopup() const;
+  void ButtonPressed();
 
   engine::Handle<Popup> _puzzle00Popup;
   engine::Handle<PowerView> _power00View;  // from the wall socket to the button
@@ -47,13 +41,6 @@ class Level004Controller final : public LevelController {
   engine::Handle<TapHandler> _puzzleButtonHandler;
   engine::Handle<SpriteView> _puzzleButtonView;  // the button's light
   engine::Handle<PowerPuzzleController> _puzzleController;
-  engine::Handle<Lock> _lock;
-  engine::Handle<engine::ParticleSystem> _lockDustEffect;
-  RoomScript::Effects _powerPluggedEffects;
-  ITutorialController* _tutorialController = nullptr;
-  // Once per visit: the board's late success and the door each start only once.
-  bool _completionStarted = false;
-  bool _doorOpened = false;
 };
 
 // Makes "Level004Controller" known to scene data.

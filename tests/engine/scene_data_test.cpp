@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/animator.h"
+#include "engine/call_list.h"
 #include "engine/engine.h"
 #include "engine/renderers.h"
 #include "engine/sprite.h"
@@ -136,6 +137,29 @@ struct EarlyProbe : RecorderProbe {
   static constexpr int kExecutionOrder = -100;
 };
 
+// Required references, lists and strings beside an optional one, and a check of its own that a
+// title is not "untitled".
+struct RequiredProbe : Component {
+  Handle<TargetProbe> target;
+  std::vector<std::string> names;
+  std::string title;
+  std::string note;  // optional
+  void Awake() override { Events().push_back("awake required"); }
+  static void Describe(TypeBuilder<RequiredProbe>& t) {
+    t.Required("target", &RequiredProbe::target)
+        .Required("names", &RequiredProbe::names)
+        .Required("title", &RequiredProbe::title)
+        .Field("note", &RequiredProbe::note)
+        .OnBound([](RequiredProbe& probe, LoadCheck& check) {
+          if (probe.title == "untitled") check.Fail("title", "a title is needed");
+          if (!probe.target->label.empty()) Events().push_back("bound to " + probe.target->label);
+        });
+  }
+};
+
+// Takes its base's required fields and check.
+struct DerivedRequiredProbe : RequiredProbe {};
+
 void RegisterProbes() {
   TypeRegistry::Enum<Side>("Side", {{"Left", Side::Left}, {"Right", Side::Right}, {"Up", Side::Up}});
   TypeRegistry::Struct<Step>("Step");
@@ -147,6 +171,8 @@ void RegisterProbes() {
   TypeRegistry::Component<KindsProbe>("KindsProbe");
   TypeRegistry::Component<RecorderProbe>("RecorderProbe");
   TypeRegistry::Component<EarlyProbe>("EarlyProbe").Base<RecorderProbe>();
+  TypeRegistry::Component<RequiredProbe>("RequiredProbe");
+  TypeRegistry::Component<DerivedRequiredProbe>("DerivedRequiredProbe").Base<RequiredProbe>();
   Assets::RegisterLoader<Note>([](const std::string& path) {
     std::ifstream in(Assets::Resolve(path));
     if (!in) throw std::runtime_error("no note at " + path);
@@ -476,6 +502,30 @@ const ErrorCase kBuildErrors[] = {
      R"({ "objects": [ { "name": "A", "components": [ { "type": "TargetProbe", "label": "a" } ], "children": [
           { "template": "scenes/props/door.json", "overrides": { "Lock": { "components": { "LinkerProbe": { "object": "Knob" } } } } } ] } ] })",
      nullptr, kInline, "A/Door/Lock", "LinkerProbe.object", "no object \"Knob\" under /Parent/A"},
+    {"required reference left out",
+     R"({ "objects": [ { "name": "A", "components": [ { "type": "TargetProbe", "label": "a" } ], "children": [
+          { "name": "B", "components": [ { "type": "RequiredProbe", "names": [ "n" ], "title": "t" } ] } ] } ] })",
+     nullptr, kInline, "A/B", "RequiredProbe.target", "a required field is empty"},
+    {"required reference written empty",
+     R"({ "objects": [ { "name": "A", "components": [ { "type": "TargetProbe", "label": "a" },
+          { "type": "RequiredProbe", "target": "", "names": [ "n" ], "title": "t" } ] } ] })",
+     nullptr, kInline, "A", "RequiredProbe.target", "a required field is empty"},
+    {"required list empty",
+     R"({ "objects": [ { "name": "A", "components": [ { "type": "TargetProbe", "label": "a" },
+          { "type": "RequiredProbe", "target": ".", "names": [], "title": "t" } ] } ] })",
+     nullptr, kInline, "A", "RequiredProbe.names", "a required field is empty"},
+    {"required string empty",
+     R"({ "objects": [ { "name": "A", "components": [ { "type": "TargetProbe", "label": "a" },
+          { "type": "RequiredProbe", "target": ".", "names": [ "n" ], "title": "" } ] } ] })",
+     nullptr, kInline, "A", "RequiredProbe.title", "a required field is empty"},
+    {"required field of a base left out",
+     R"({ "objects": [ { "name": "A", "components": [ { "type": "TargetProbe", "label": "a" },
+          { "type": "DerivedRequiredProbe", "target": ".", "title": "t" } ] } ] })",
+     nullptr, kInline, "A", "DerivedRequiredProbe.names", "a required field is empty"},
+    {"a type's own check",
+     R"({ "objects": [ { "name": "A", "components": [ { "type": "TargetProbe", "label": "a" },
+          { "type": "DerivedRequiredProbe", "target": ".", "names": [ "n" ], "title": "untitled" } ] } ] })",
+     nullptr, kInline, "A", "DerivedRequiredProbe.title", "a title is needed"},
     {"instantiating a template of two roots", nullptr, "scenes/errors/two_roots.json", "scenes/errors/two_roots.json",
      "", "", "exactly one root"},
 };
@@ -501,6 +551,39 @@ TEST_F(SceneDataTest, BuildErrorsLeaveNothingBehind) {
     EXPECT_EQ(parent->ChildCount(), 0u);
     EXPECT_TRUE(Events().empty());  // nothing woke, so nothing was destroyed with callbacks
   }
+}
+
+TEST_F(SceneDataTest, RequiredFieldsBoundAnywhereInTheLoadPassAndOptionalOnesMayStayEmpty) {
+  SceneObject* parent = scene_.CreateObject("Parent");
+  auto t = SceneData::ParseTemplate(kInline, R"({ "objects": [ { "name": "A", "children": [
+      { "name": "B", "components": [ { "type": "TargetProbe", "label": "b" } ] },
+      { "name": "C", "components": [ { "type": "RequiredProbe", "target": "B", "names": [ "n" ], "title": "t" } ] }
+    ] } ] })");
+  SceneObject* a = SceneData::Instantiate(*t, parent);
+  RequiredProbe* probe = a->Find("C")->GetComponent<RequiredProbe>();
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->target.Get(), a->Find("B")->GetComponent<TargetProbe>());
+  EXPECT_TRUE(probe->note.empty());
+  // The check saw the reference bound, and ran before anything woke.
+  EXPECT_EQ(Events(), (std::vector<std::string>{"bound to b", "awake b", "awake required"}));
+}
+
+TEST_F(SceneDataTest, OnlyFieldsThatCanBeEmptyCanBeRequired) {
+  struct Flags : Component {
+    std::shared_ptr<Note> note;
+    CallList calls;
+  };
+  TypeRegistry::Component<Flags>("RequiredFlagsProbe").Required("note", &Flags::note).Required("calls", &Flags::calls);
+  const auto type = TypeRegistry::FindComponentType("RequiredFlagsProbe");
+  for (const char* name : {"note", "calls"}) {
+    auto field = type->FindField(name);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->required) << name;
+    ASSERT_NE(field->type->empty, nullptr) << name;
+  }
+  Flags empty;
+  EXPECT_TRUE(type->FindField("note")->type->empty(&empty.note));
+  EXPECT_TRUE(type->FindField("calls")->type->empty(&empty.calls));
 }
 
 TEST_F(SceneDataTest, CommentsAreAllowed) {

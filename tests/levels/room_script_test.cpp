@@ -1,6 +1,6 @@
 // The pieces room scripts are made of: the dialog intro's lines and its two endings, the keys of
 // the lines, the plug effects, and sounds that still let a room go on when nothing can play.
-#include "levels/rooms_001_020/room_script.h"
+#include "levels/room_kit/room_script.h"
 
 #include <gtest/gtest.h>
 
@@ -118,30 +118,6 @@ TEST(RoomScriptTest, ASoundNobodyCanPlayStillEnds) {
   RoomScript::PlaySound("PowerPlugging")->OnComplete([&ended] { ended = true; });
   for (int i = 0; i < 3 && !ended; ++i) core.engine.Frame();
   EXPECT_TRUE(ended);
-}
-
-TEST(RoomScriptTest, AMissingSceneFieldIsAnErrorNamingTheRoomAndTheField) {
-  CoreTests::CoreScene core;
-  engine::SceneObject* room = core.engine.GetScene().CreateObject("Level012");
-  auto* script = room->AddComponent<engine::ParticleSystem>();
-  engine::Handle<engine::ParticleSystem> empty;
-  try {
-    RoomScript::Need(empty, *script, "_lockDustEffect");
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("Level012"), std::string::npos) << error.what();
-    EXPECT_NE(std::string(error.what()).find("_lockDustEffect"), std::string::npos) << error.what();
-  }
-  EXPECT_EQ(&RoomScript::Need(engine::Handle<engine::ParticleSystem>(script), *script, "effect"), script);
-}
-
-// Without a tutorial service (tools, some tests) a room waiting for a note to close goes on.
-TEST(RoomScriptTest, ARecordWithNoTutorialServiceCallsBackAtOnce) {
-  CoreTests::CoreScene core;
-  core.RunThrough(1);
-  bool closed = false;
-  RoomScript::ShowRecord("Level001Tutorial", [&closed] { closed = true; });
-  EXPECT_TRUE(closed);
 }
 
 }  // namespace

@@ -36,6 +36,15 @@
 //       .Method("SetDisabled", [](Lock& lock, bool value) { lock.disabled = value; });
 // A return value is dropped. Every component also offers SetEnabled(bool), and every scene
 // object SetActive(bool), without registration. Base<B>() takes B's operations too.
+//
+// A field that no template may leave empty (a reference, a list, a string, an asset) is
+// registered with Required instead of Field; a component built with it empty fails the load
+// with the file, the object path and the field. Checks of a component's own (names that must
+// match another file, say) go in OnBound, which runs once the load has bound every field:
+//   type.Required("_door", &Lock::_door)
+//       .OnBound([](Lock& lock, engine::LoadCheck& check) {
+//         if (lock._code.size() > 8) check.Fail("_code", "at most 8 digits");
+//       });
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -84,6 +93,18 @@ class ValueReader {
 // Reads one C++ value type from JSON into `out` (or only checks it when out is null).
 struct ValueType {
   void (*read)(void* out, const nlohmann::json& value, ValueReader& reader);
+  // True for an unset reference or asset and an empty list or string; null for types that are
+  // never empty.
+  bool (*empty)(const void* value) = nullptr;
+};
+
+// What an OnBound check reports to the load that runs it.
+class LoadCheck {
+ public:
+  virtual ~LoadCheck() = default;
+  // Throws SceneDataError naming the file, the object path, the field (of the checked type)
+  // and `detail`.
+  [[noreturn]] virtual void Fail(const std::string& field, const std::string& detail) = 0;
 };
 
 template <class V>
@@ -93,7 +114,11 @@ struct FieldInfo {
   std::string name;
   const ValueType* type = nullptr;
   std::function<void*(void*)> address;  // the owning instance (as its registered type) to the member
+  bool required = false;                // a load fails when the built value is empty
 };
+
+// Runs on a built component (as its registered type, see TypeInfo::Self).
+using BoundCheck = std::function<void(void* self, LoadCheck& check)>;
 
 // One operation of a component type (or a built-in one of scene objects) that a call list can
 // name.
@@ -126,6 +151,9 @@ class TypeInfo {
   // An own operation, else (components) one that every component offers; null when none.
   std::shared_ptr<const MethodInfo> FindMethod(std::string_view name) const;
 
+  // In registration order, a base's first.
+  const std::vector<BoundCheck>& BoundChecks() const { return checks_; }
+
   // Components only. Create adds one through SceneObject::AddComponent<T>, so execution order
   // and per-frame callbacks are those of T.
   engine::Component* Create(SceneObject& object) const { return create_(object); }
@@ -145,6 +173,7 @@ class TypeInfo {
   std::type_index type_;
   std::vector<std::shared_ptr<const FieldInfo>> fields_;
   std::vector<std::shared_ptr<const MethodInfo>> methods_;
+  std::vector<BoundCheck> checks_;
   engine::Component* (*create_)(SceneObject&) = nullptr;
   void* (*self_)(engine::Component&) = nullptr;
   bool (*is_)(const engine::Component&) = nullptr;
@@ -163,6 +192,19 @@ class TypeBuilder {
         std::make_shared<FieldInfo>(FieldInfo{std::move(name), &ValueTypeOf<V>(), [member](void* self) -> void* {
                                                 return &(static_cast<T*>(self)->*member);
                                               }}));
+    return *this;
+  }
+
+  // The same, for a field that a template must not leave empty.
+  template <class C, class V>
+  TypeBuilder& Required(std::string name, V C::*member);
+
+  // `check(T&, LoadCheck&)` on every T a load builds, once all its fields and references are
+  // bound and before anything of the load wakes.
+  template <class F>
+  TypeBuilder& OnBound(F check) {
+    info_->checks_.push_back(
+        [check = std::move(check)](void* self, LoadCheck& report) { check(*static_cast<T*>(self), report); });
     return *this;
   }
 
@@ -253,6 +295,8 @@ class TypeRegistry {
   template <class T>
   static TypeBuilder<T> Describe(TypeInfo* info) {
     TypeBuilder<T> builder(info);
+    // Registering again describes the type again: its checks are not doubled.
+    info->checks_.clear();
     if constexpr (requires(TypeBuilder<T> & b) { T::Describe(b); }) T::Describe(builder);
     return builder;
   }
@@ -265,8 +309,13 @@ TypeBuilder<T>& TypeBuilder<T>::Base() {
   auto base = TypeRegistry::FindType(typeid(B));
   if (!base) throw std::logic_error("register " + TypeRegistry::Label(typeid(B)) + " before the types derived from it");
   for (const auto& f : base->Fields()) {
-    info_->SetField(std::make_shared<FieldInfo>(FieldInfo{
-        f->name, f->type, [a = f->address](void* self) { return a(static_cast<B*>(static_cast<T*>(self))); }}));
+    info_->SetField(std::make_shared<FieldInfo>(
+        FieldInfo{f->name, f->type, [a = f->address](void* self) { return a(static_cast<B*>(static_cast<T*>(self))); },
+                  f->required}));
+  }
+  for (const auto& check : base->BoundChecks()) {
+    info_->checks_.push_back(
+        [check](void* self, LoadCheck& report) { check(static_cast<B*>(static_cast<T*>(self)), report); });
   }
   // An operation casts its target to B, which a T is.
   for (const auto& m : base->Methods()) info_->SetMethod(m);
@@ -414,10 +463,48 @@ void ReadValue(void* out, const nlohmann::json& j, ValueReader& r) {
 
 }  // namespace detail
 
+namespace detail {
+
+template <class V>
+bool IsEmpty(const void* value) {
+  const V& v = *static_cast<const V*>(value);
+  if constexpr (HandleTraits<V>::value) {
+    return !v;
+  } else if constexpr (SharedTraits<V>::value) {
+    return v == nullptr;
+  } else if constexpr (std::is_same_v<V, CallList>) {
+    return v.Empty();
+  } else {
+    return v.empty();
+  }
+}
+
+template <class V>
+constexpr bool kCanBeEmpty = VectorTraits<V>::value || HandleTraits<V>::value || SharedTraits<V>::value ||
+                             std::is_same_v<V, std::string> || std::is_same_v<V, CallList>;
+
+}  // namespace detail
+
+template <class T>
+template <class C, class V>
+TypeBuilder<T>& TypeBuilder<T>::Required(std::string name, V C::*member) {
+  static_assert(detail::kCanBeEmpty<V>, "only references, lists, strings, assets and call lists can be required");
+  Field(name, member);
+  auto field = std::make_shared<FieldInfo>(*info_->FindField(name));
+  field->required = true;
+  info_->SetField(std::move(field));
+  return *this;
+}
+
 template <class V>
 const ValueType& ValueTypeOf() {
-  static const ValueType type{&detail::ReadValue<V>};
-  return type;
+  if constexpr (detail::kCanBeEmpty<V>) {
+    static const ValueType type{&detail::ReadValue<V>, &detail::IsEmpty<V>};
+    return type;
+  } else {
+    static const ValueType type{&detail::ReadValue<V>};
+    return type;
+  }
 }
 
 // ---- operations ----

@@ -1,4 +1,4 @@
-#include "levels/rooms_001_020/room_script.h"
+#include "levels/room_kit/room_script.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,18 +62,6 @@ void ResetStage(const std::string& name) {
   if (IHintsController* hints = Context::Resolve<IHintsController>()) hints->ResetStage(name);
 }
 
-void ShowRecord(const std::string& uid) {
-  if (ITutorialController* tutorial = Context::Resolve<ITutorialController>()) tutorial->ShowRecord(uid);
-}
-
-void ShowRecord(const std::string& uid, Action closed) {
-  if (ITutorialController* tutorial = Context::Resolve<ITutorialController>()) {
-    tutorial->ShowRecord(uid, std::move(closed));
-  } else if (closed) {
-    closed();
-  }
-}
-
 TaskPtr Plug(const engine::Component& room, const Effects& effects, int index) {
   engine::ParticleSystem* effect =
       index >= 0 && index < static_cast<int>(effects.size()) ? effects[static_cast<std::size_t>(index)].Get() : nullptr;
@@ -93,20 +81,6 @@ void OpenLock(engine::ParticleSystem* dust, Lock* lock, Action opened) {
   if (!lock) throw std::invalid_argument("A room opens a lock it does not have");
   if (dust) dust->Play();
   lock->Open()->OnComplete(std::move(opened))->Execute();
-}
-
-void CompletionChain(const engine::Component& room, PowerView* lastLine, const Effects& effects, int effectIndex,
-                     engine::ParticleSystem* dust, Lock* lock, Action opened) {
-  engine::Handle<const engine::Component> owner(&room);
-  engine::Handle<engine::ParticleSystem> dustHandle(dust);
-  engine::Handle<Lock> lockHandle(lock);
-  // The effects are the room's own field, so they live as long as the room.
-  PlayLine(lastLine, [owner, &effects, effectIndex, dustHandle, lockHandle, opened = std::move(opened)] {
-    const engine::Component* r = owner.Get();
-    if (!r) return;
-    Plug(*r, effects, effectIndex);
-    OpenLock(dustHandle.Get(), lockHandle.Get(), opened);
-  });
 }
 
 std::string DialogKey(int room, int line) {

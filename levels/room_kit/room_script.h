@@ -1,19 +1,10 @@
 #pragma once
-// The pieces every room script is made of. A room controller derives from LevelController, adds
-// its states with AddRoomState in its start step, and strings its steps together with these:
-//
-//   void Level007Controller::CompleteStateEnter() {
-//     RoomScript::PlayLine(_power01View.Get(), Guard(this, [](Level007Controller& room) {
-//       RoomScript::Plug(room, room._powerPluggedEffects, 1);
-//       RoomScript::OpenLock(room._lockDustEffect.Get(), room._lock.Get(), Guard(&room, [](Level007Controller& r) {
-//         r.Open();
-//       }));
-//     }));
-//   }
-//
-// Everything they start runs in the Level context and dies with the level.
+// The pieces room scripts are made of, below the room base (room_controller.h): guarded
+// handlers, sounds, lines, locks, the dialog intro and drag loops. Everything they start runs in
+// the Level context and dies with the level.
+#include <concepts>
+#include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,33 +23,18 @@ namespace BriskoGames::NolvexProject {
 class Lock;
 class PowerView;
 
-// `fn(component)` when the handler runs, unless the component is gone by then.
+// A handler that runs `fn(component, args...)` with the arguments it is called with, unless the
+// component is gone by then: Guard(this, [](Level004Controller& room, TapHandler*) { ... }) is
+// both an Action and a TapHandler's handler.
 template <class T, class F>
-Action Guard(T* component, F fn) {
-  engine::Handle<T> self(component);
-  return [self, fn = std::move(fn)] {
-    if (T* c = self.Get()) fn(*c);
+auto Guard(T* component, F fn) {
+  return [ self = engine::Handle<T>(component),
+           fn = std::move(fn) ]<class... A>(A && ... args) requires std::invocable<const F&, T&, A...> {
+    if (T* c = self.Get()) std::invoke(fn, *c, std::forward<A>(args)...);
   };
 }
 
 namespace RoomScript {
-
-// What a room can't go on without: the object, or an error naming the room and what it lacks
-// (a scene field left empty, a service not registered).
-template <class T>
-T& Need(T* thing, const engine::Component& room, const char* what) {
-  if (!thing) throw std::runtime_error(room.Owner()->Path() + ": the room has no " + what);
-  return *thing;
-}
-template <class T>
-T& Need(const engine::Handle<T>& field, const engine::Component& room, const char* what) {
-  return Need(field.Get(), room, what);
-}
-
-// A tutorial record by uid, and with the callback run when it closes (at once with tutorials
-// off); nothing without a tutorial service.
-void ShowRecord(const std::string& uid);
-void ShowRecord(const std::string& uid, Action closed);
 
 using Effects = std::vector<engine::Handle<engine::ParticleSystem>>;
 
@@ -80,11 +56,6 @@ void PlayLine(PowerView* line, Action full);
 
 // The dust (when the room has it), then the lock's animation, then `opened`.
 void OpenLock(engine::ParticleSystem* dust, Lock* lock, Action opened);
-
-// The usual end of a room: the last line fills, its plug effect plays with "PowerPlugging", the
-// dust and the lock follow, then `opened` (which usually calls LevelController::Open).
-void CompletionChain(const engine::Component& room, PowerView* lastLine, const Effects& effects, int effectIndex,
-                     engine::ParticleSystem* dust, Lock* lock, Action opened);
 
 // How a dialog intro hands over to the room after its last line.
 enum class IntroEnd {
