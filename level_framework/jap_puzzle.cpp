@@ -1,8 +1,6 @@
 #include "level_framework/jap_puzzle.h"
 
-#include <stdexcept>
 #include <string_view>
-#include <utility>
 
 #include "core/audio.h"
 #include "core/context.h"
@@ -20,11 +18,6 @@ namespace {
 void PlaySound(std::string_view name) {
   // Tools and tests run without the sound service.
   if (IAudioController* audio = Context::Resolve<IAudioController>()) audio->Play(name);
-}
-
-Action Checked(Action handler) {
-  if (!handler) throw std::invalid_argument("Handler can't be null");
-  return handler;
 }
 
 }  // namespace
@@ -48,33 +41,14 @@ IPopupsController& JapPuzzleController::Popups() {
   return Context::Resolve(_popupsController);
 }
 
-void JapPuzzleController::OnSuccess(Action handler) {
-  _onSuccessHandler = Checked(std::move(handler));
-}
-
-void JapPuzzleController::OnSuccessLate(Action handler) {
-  _onSuccessLateHandler = Checked(std::move(handler));
-}
-
 void JapPuzzleController::Check() {
   // A toggle after success (the hint's pass, a scene list) must not report it again.
-  if (_complete) return;
+  if (Complete()) return;
   for (const auto& handle : _cells) {
     const JapPuzzleCell* cell = handle.Get();
     if (cell && !cell->Valid()) return;
   }
-  _complete = true;
-  // Copies: a room may set new handlers from inside the one running.
-  Action success = _onSuccessHandler;
-  success();
-  PlaySound("PuzzleSolved");
-  engine::Handle<JapPuzzleController> self(this);
-  Popups().ClosePopup()->OnComplete([self] {
-    if (JapPuzzleController* board = self.Get()) {
-      Action late = board->_onSuccessLateHandler;
-      late();
-    }
-  });
+  _success.ReportAndClose(Popups());
 }
 
 void JapPuzzleController::ShowHint() {

@@ -7,6 +7,7 @@
 // Layout: the board's object (with its Popup) holds a child whose children are the cells, so a
 // cell finds its board on the parent of its parent.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/action.h"
@@ -17,6 +18,7 @@
 #include "engine/sprite.h"
 #include "engine/type_registry.h"
 #include "level_framework/actor.h"
+#include "level_framework/puzzle_success.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -35,14 +37,15 @@ class JapPuzzleController : public engine::Component, public IHint {
 
   // Each replaces its handler; an empty one throws std::invalid_argument "Handler can't be null"
   // and the handler before stays.
-  void OnSuccess(Action handler);
+  void OnSuccess(Action handler) { _success.OnSuccess(std::move(handler)); }
   // Runs once the popup has closed after success.
-  void OnSuccessLate(Action handler);
+  void OnSuccessLate(Action handler) { _success.OnSuccessLate(std::move(handler)); }
 
-  // Success when every present cell shows its required state. Once the board is solved a check
-  // does nothing, so success is reported once only.
+  // Success when every present cell shows its required state (see PuzzleSuccess: complete, the
+  // handler, "PuzzleSolved", the popup's close, then the late handler; this board has no scene
+  // list). Once the board is solved a check does nothing.
   void Check();
-  bool Complete() const { return _complete; }
+  bool Complete() const { return _success.Complete(); }
   int Rows() const { return _rows; }
   int Columns() const { return _columns; }
   const std::vector<engine::Handle<JapPuzzleCell>>& Cells() const { return _cells; }
@@ -59,9 +62,7 @@ class JapPuzzleController : public engine::Component, public IHint {
   int _columns = 0;
   std::vector<engine::Handle<JapPuzzleCell>> _cells;  // an entry may be missing
   IPopupsController* _popupsController = nullptr;
-  bool _complete = false;
-  Action _onSuccessHandler = [] {};
-  Action _onSuccessLateHandler = [] {};
+  PuzzleSuccess _success;
 };
 
 // One cell; its object also carries a TapHandler and a SpriteView. The scene shows the Off

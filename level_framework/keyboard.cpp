@@ -140,10 +140,6 @@ void KeyboardController::SetState(State state) {
   _state = state;
 }
 
-void KeyboardController::OnSuccess(Action handler) {
-  _onSuccessHandler = std::move(handler);
-}
-
 void KeyboardController::OnFailed(Action handler) {
   _onFailHandler = std::move(handler);
 }
@@ -157,9 +153,7 @@ void KeyboardController::EnterSymbol(char16_t symbol) {
   if (typed <= _validPassword.size() && _validPassword.compare(0, typed, _passwordBuilder) == 0) {
     if (typed < _validPassword.size()) return;
     _state = State::Completed;
-    // A copy: the handler may replace itself.
-    Action handler = _onSuccessHandler;
-    if (handler) handler();
+    _success.Report();
     return;
   }
   _passwordBuilder.clear();

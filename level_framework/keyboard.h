@@ -2,12 +2,14 @@
 // The code keypad: buttons that each carry one symbol, and the keypad that checks every symbol
 // against its valid code at once. Only a keypad the room has switched to RequestPassword takes
 // symbols; a wrong one clears the input and runs the failure handler, the last one of the code
-// completes the keypad and runs the success handler. Success plays no sound and closes no popup:
-// the room does what it wants. A bought hint presses the code's buttons one after another.
+// completes the keypad and runs the success handler, once in the keypad's life (PuzzleSuccess).
+// Success plays no sound and closes no popup: the room does what it wants. A bought hint presses
+// the code's buttons one after another.
 //
 // Symbols are 16-bit characters. Scene data writes a symbol as a one-character string
 // ("_symbol": "7") and a code as a string of them ("_validPassword": "2718").
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/action.h"
@@ -17,6 +19,7 @@
 #include "engine/math.h"
 #include "engine/routine.h"
 #include "engine/type_registry.h"
+#include "level_framework/puzzle_success.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -41,13 +44,18 @@ class KeyboardController : public engine::Component, public IHint {
   void SetState(State state);
   State GetState() const { return _state; }
 
-  // Replace the handlers; an empty one runs nothing.
-  void OnSuccess(Action handler);
+  // Replaces the success handler; an empty one throws std::invalid_argument "Handler can't be
+  // null" and the handler before stays.
+  void OnSuccess(Action handler) { _success.OnSuccess(std::move(handler)); }
+  // Replaces the failure handler; an empty one runs nothing.
   void OnFailed(Action handler);
 
   // Appends the symbol while requesting input: a beginning of the code waits for more, the whole
   // code completes the keypad (the input is kept), anything else clears the input and fails.
+  // A keypad the room armed again after its success completes again without a second success.
   void EnterSymbol(char16_t symbol);
+  // The success has been reported.
+  bool Complete() const { return _success.Complete(); }
 
   const std::u16string& ValidPassword() const { return _validPassword; }
   // The symbols typed so far in this attempt.
@@ -75,7 +83,7 @@ class KeyboardController : public engine::Component, public IHint {
   engine::Handle<Popup> popup;  // optional
   std::u16string _password;
   std::u16string _passwordBuilder;
-  Action _onSuccessHandler = [] {};
+  PuzzleSuccess _success;
   Action _onFailHandler = [] {};
   State _state = State::Idle;
   std::vector<engine::Handle<KeyboardButton>> _buttons;

@@ -1,10 +1,8 @@
 #include "level_framework/maze_puzzle.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/audio.h"
 #include "core/context.h"
@@ -21,11 +19,6 @@ namespace {
 void PlaySound(std::string_view name) {
   // Tools and tests may run without the sound service.
   if (IAudioController* audio = Context::Resolve<IAudioController>()) audio->Play(name);
-}
-
-Action Checked(Action handler) {
-  if (!handler) throw std::invalid_argument("Handler can't be null");
-  return handler;
 }
 
 template <class T>
@@ -183,14 +176,6 @@ void MazePuzzleController::Start() {
   StartRoutine(ShuffleRoutine());
 }
 
-void MazePuzzleController::OnSuccess(Action handler) {
-  _onSuccessHandler = Checked(std::move(handler));
-}
-
-void MazePuzzleController::OnSuccessLate(Action handler) {
-  _onSuccessLateHandler = Checked(std::move(handler));
-}
-
 int MazePuzzleController::IndexOf(const MazePuzzleCell* cell) const {
   if (!cell) return -1;
   for (std::size_t i = 0; i < _cells.size(); ++i) {
@@ -257,7 +242,7 @@ void MazePuzzleController::Flood(MazePuzzleCell* cell, CellList& reached) const 
 void MazePuzzleController::Check() {
   // Solved once is solved: neither a later move nor a check from inside the success handlers
   // reports it again.
-  if (_complete || _succeeding) return;
+  if (Complete()) return;
   _processedCells.clear();
   RebuildCaches();
   for (const auto& source : _sourceCellsCache) {
@@ -266,29 +251,7 @@ void MazePuzzleController::Check() {
   for (const auto& destination : _destinationCellsCache) {
     if (!Contains(_processedCells, destination.Get())) return;
   }
-  Succeed();
-}
-
-void MazePuzzleController::Succeed() {
-  _succeeding = true;
-  Action handler = _onSuccessHandler;
-  try {
-    handler();
-    if (CustomEvent* list = customEventOnSolved.Get()) list->InvokeEvent();
-  } catch (...) {
-    _succeeding = false;
-    throw;
-  }
-  _succeeding = false;
-  PlaySound("PuzzleSolved");
-  _complete = true;
-  engine::Handle<MazePuzzleController> self(this);
-  Context::Resolve(_popupsController).ClosePopup()->OnComplete([self] {
-    if (MazePuzzleController* board = self.Get()) {
-      Action late = board->_onSuccessLateHandler;
-      late();
-    }
-  });
+  _success.ReportAndClose(Context::Resolve(_popupsController), customEventOnSolved.Get());
 }
 
 bool MazePuzzleController::IsElementPoweredUp(const MazePuzzleElement* element) const {

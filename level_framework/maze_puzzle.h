@@ -12,6 +12,7 @@
 // so a cell finds its board on the parent of its parent; a tile is a child of its cell at (0, 0).
 // Rows grow upwards: the Top neighbour of row r is row r + 1.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/action.h"
@@ -22,6 +23,7 @@
 #include "engine/routine.h"
 #include "engine/type_registry.h"
 #include "level_framework/actor.h"
+#include "level_framework/puzzle_success.h"
 #include "level_framework/touch_handlers.h"
 
 namespace engine {
@@ -122,17 +124,18 @@ class MazePuzzleController : public engine::Component, public IHint {
 
   // Each replaces its handler; an empty one throws std::invalid_argument "Handler can't be null"
   // and the handler before stays.
-  void OnSuccess(Action handler);
+  void OnSuccess(Action handler) { _success.OnSuccess(std::move(handler)); }
   // Runs once the popup has closed after success.
-  void OnSuccessLate(Action handler);
+  void OnSuccessLate(Action handler) { _success.OnSuccessLate(std::move(handler)); }
 
-  // Floods from the sources; success when every destination is reached. Once the board is
-  // solved a check does nothing, so success is reported once only.
+  // Floods from the sources; when every destination is reached, the board's success (see
+  // PuzzleSuccess): complete, the handler, the scene list, "PuzzleSolved", the popup's close,
+  // then the late handler. Once the board is solved a check does nothing.
   void Check();
   // The tile lies in a cell that the last check reached.
   bool IsElementPoweredUp(const MazePuzzleElement* element) const;
 
-  bool Complete() const { return _complete; }
+  bool Complete() const { return _success.Complete(); }
   int Rows() const { return _rows; }
   int Columns() const { return _columns; }
   // A move is running (or the scene locked the board): no other move starts.
@@ -171,7 +174,6 @@ class MazePuzzleController : public engine::Component, public IHint {
   // The tiles that carry power light up; the same flood as the check, kept apart from what the
   // check answers.
   void RefreshLights();
-  void Succeed();
   engine::Routine ShuffleRoutine();
   engine::Routine HintRoutine();
 
@@ -186,12 +188,9 @@ class MazePuzzleController : public engine::Component, public IHint {
   CellList _destinationCellsCache;
   CellList _processedCells;
   bool _locked = false;
-  bool _complete = false;
-  Action _onSuccessHandler = [] {};
-  Action _onSuccessLateHandler = [] {};
+  PuzzleSuccess _success;
   std::vector<ShuffleData> _moves;  // a stack: the newest last
   bool _shuffled = false;
-  bool _succeeding = false;  // inside the success handler or the scene list
   engine::RoutineHandle _hintRoutine;
 };
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "core/audio.h"
 #include "core/context.h"
@@ -22,12 +20,6 @@ namespace {
 
 void Play(std::string_view sound) {
   if (IAudioController* audio = Context::Resolve<IAudioController>()) audio->Play(sound);
-}
-
-template <class F>
-F Checked(F handler) {
-  if (!handler) throw std::invalid_argument("Handler can't be null");
-  return handler;
 }
 
 int Wrap(int value, int count) {
@@ -244,14 +236,6 @@ void PowerPuzzleController::Start() {
   ShowStartPower();
 }
 
-void PowerPuzzleController::OnSuccess(Action handler) {
-  _onSuccessHandler = Checked(std::move(handler));
-}
-
-void PowerPuzzleController::OnSuccessLate(Action handler) {
-  _onSuccessLateHandler = Checked(std::move(handler));
-}
-
 IPopupsController& PowerPuzzleController::Popups() {
   return Context::Resolve(_popupsController);
 }
@@ -316,26 +300,14 @@ void PowerPuzzleController::ShowStartPower() {
 
 void PowerPuzzleController::Check() {
   // Turns that were still running when the board was solved end here, without a second success.
-  if (_complete) return;
+  if (Complete()) return;
   Flood(_processedCells);
   ShowPower(_processedCells, false);
   for (const auto& destination : _destinationCellsCache) {
     PowerPuzzleCell* cell = destination.Get();
     if (cell && !Contains(_processedCells, cell)) return;
   }
-
-  _complete = true;
-  Action handler = _onSuccessHandler;  // a handler may replace itself
-  handler();
-  if (CustomEvent* events = customEvent.Get()) events->InvokeEvent();
-  Play("PuzzleSolved");
-  engine::Handle<PowerPuzzleController> self(this);
-  Popups().ClosePopup()->OnComplete([self] {
-    if (PowerPuzzleController* board = self.Get()) {
-      Action late = board->_onSuccessLateHandler;
-      late();
-    }
-  });
+  _success.ReportAndClose(Popups(), customEvent.Get());
 }
 
 bool PowerPuzzleController::IsCellPoweredUp(const PowerPuzzleCell* cell) const {
@@ -367,7 +339,7 @@ engine::Routine PowerPuzzleController::HintRoutine(engine::Handle<PowerPuzzleCon
 
   for (;;) {
     PowerPuzzleController* board = self.Get();
-    if (!board || board->_complete) co_return;
+    if (!board || board->Complete()) co_return;
     PowerPuzzleCell* next = nullptr;
     bool turning = false;
     for (const auto& handle : board->_cells) {
@@ -385,7 +357,7 @@ engine::Routine PowerPuzzleController::HintRoutine(engine::Handle<PowerPuzzleCon
     } else {
       // Random starts may land every cell on its hint rotation before any turn has checked.
       board->Check();
-      if (board->_complete) co_return;
+      if (board->Complete()) co_return;
       engine::Log::Warning("PowerPuzzleController on " + board->Owner()->Path() +
                            ": every cell that turns is at its hint rotation but the board is not solved; the hint "
                            "stops");

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/action.h"
@@ -20,6 +21,7 @@
 #include "engine/routine.h"
 #include "engine/tween.h"
 #include "engine/type_registry.h"
+#include "level_framework/puzzle_success.h"
 
 namespace engine {
 class SceneObject;
@@ -128,16 +130,17 @@ class PowerPuzzleController final : public engine::Component, public IHint {
 
   // Replace the success handler and the late one (run once the popup has closed after success);
   // an empty handler throws std::invalid_argument "Handler can't be null" and the old one stays.
-  void OnSuccess(Action handler);
-  void OnSuccessLate(Action handler);
+  void OnSuccess(Action handler) { _success.OnSuccess(std::move(handler)); }
+  void OnSuccessLate(Action handler) { _success.OnSuccessLate(std::move(handler)); }
 
-  // Floods from the sources and, when every destination is reached, runs the success sequence:
-  // the handler, the scene list, "PuzzleSolved", the popup's close, then the late handler. A
-  // solved board stays solved: a later check (a turn that was still running) does nothing.
+  // Floods from the sources and, when every destination is reached, runs the board's success
+  // (see PuzzleSuccess): complete, the handler, the scene list, "PuzzleSolved", the popup's
+  // close, then the late handler. A solved board stays solved: a later check (a turn that was
+  // still running) does nothing.
   void Check();
   // Reached by the last check.
   bool IsCellPoweredUp(const PowerPuzzleCell* cell) const;
-  bool Complete() const { return _complete; }
+  bool Complete() const { return _success.Complete(); }
   int Rows() const { return _rows; }
   int Columns() const { return _columns; }
   const std::vector<engine::Handle<PowerPuzzleCell>>& Cells() const { return _cells; }
@@ -172,9 +175,7 @@ class PowerPuzzleController final : public engine::Component, public IHint {
   std::vector<engine::Handle<PowerPuzzleCell>> _sourceCellsCache;
   std::vector<engine::Handle<PowerPuzzleCell>> _destinationCellsCache;
   std::vector<engine::Handle<PowerPuzzleCell>> _processedCells;
-  bool _complete = false;
-  Action _onSuccessHandler = [] {};
-  Action _onSuccessLateHandler = [] {};
+  PuzzleSuccess _success;
   engine::RoutineHandle _hintRoutine;
 };
 

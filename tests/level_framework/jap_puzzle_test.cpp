@@ -399,107 +399,24 @@ TEST_F(JapPuzzleTest, ABoughtHintSolvesAScrambledBoardThroughItsPopupHeadless) {
 
 // ---- success ----
 
-TEST_F(JapPuzzleTest, SuccessSeesTheBoardCompleteAndLateSuccessWaitsForThePopupToClose) {
+// The player racing the hint for the last cell is part of every board's contract; a second hint
+// bought while the first still runs is this board's own: both passes run.
+TEST_F(JapPuzzleTest, ASecondHintOverlappingTheFirstReportsSuccessOnce) {
   GridScene s;
   s.Load("boards/grid/row.json", true);
   s.Listen();
   s.Open();
-  s.popup->OnClose([&s] { s.reports.trace.push_back("popup closed"); });
-  s.Tap("C1");
-  s.reports.trace.clear();
-
-  s.pointer.Press(s.ScreenOf("C3"));
-  const int64_t solvedAt = engine::Time::FrameCount();
-  EXPECT_EQ(s.reports.trace, (std::vector<std::string>{"sound Click", "success complete=yes showing=yes",
-                                                       "sound PuzzleSolved", "sound PopupHide"}));
-  EXPECT_EQ(s.reports.lates, 0) << "the popup is still closing";
-  s.pointer.Release();
-
-  ASSERT_TRUE(s.RunUntil([&] { return s.reports.lates > 0; }));
-  EXPECT_GT(engine::Time::FrameCount(), solvedAt + 1);
-  EXPECT_EQ(s.reports.trace,
-            (std::vector<std::string>{"sound Click", "success complete=yes showing=yes", "sound PuzzleSolved",
-                                      "sound PopupHide", "popup closed", "late visible=no active=no"}));
-  EXPECT_FALSE(s.popups->ShowingPopup());
-}
-
-TEST_F(JapPuzzleTest, AMissingHandlerIsRefusedAndTheHandlerBeforeStays) {
-  using Setter = void (JapPuzzleController::*)(Action);
-  for (Setter setter : {&JapPuzzleController::OnSuccess, &JapPuzzleController::OnSuccessLate}) {
-    GridScene s;
-    s.Load("boards/grid/row.json", true);
-    int ran = 0;
-    (s.board->*setter)([&ran] { ++ran; });
-    try {
-      (s.board->*setter)(nullptr);
-      ADD_FAILURE() << "a missing handler is accepted";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_STREQ(e.what(), "Handler can't be null");
-    }
-    s.Open();
-    s.Tap("C1");
-    s.Tap("C3");
-    ASSERT_TRUE(s.RunUntil([&] { return !s.popups->ShowingPopup() && !s.popup->Owner()->ActiveSelf(); }));
-    s.Frames(2);
-    EXPECT_EQ(ran, 1);
-  }
-}
-
-TEST_F(JapPuzzleTest, NothingAfterTheBoardIsSolvedReportsSuccessAgain) {
-  GridScene s;
-  s.Load("boards/grid/row.json", true);
-  s.Listen();
-  s.Open();
-  s.Tap("C1");
-  s.Tap("C3");
-  ASSERT_TRUE(s.RunUntil([&] { return s.reports.lates > 0; }));
-
-  // The player opens the solved board again.
-  s.Open();
-  const int clicks = s.Plays("Click");
-  s.Tap("C0");
-  EXPECT_EQ(s.Cell("C0")->CurrentState(), State::Off) << "presses are refused once solved";
-  EXPECT_EQ(s.Plays("Click"), clicks);
-  s.board->Check();
   s.board->ShowHint();
-  EXPECT_EQ(s.Plays("Click"), clicks) << "nothing is wrong for the hint to toggle";
-  // A scene list toggling a cell away and back.
-  s.Cell("C0")->SwitchState();
-  s.Cell("C0")->SwitchState();
-  s.Frames(30);
-  EXPECT_TRUE(s.popups->ShowingPopup()) << "no second close";
+  ASSERT_EQ(s.Cell("C1")->CurrentState(), State::On);
+  s.Frames(2);
+  s.board->ShowHint();
+  EXPECT_TRUE(s.board->Complete());
+  s.Frames(40);
   EXPECT_EQ(s.reports.successes, 1);
   EXPECT_EQ(s.reports.lates, 1);
   EXPECT_EQ(s.Plays("PuzzleSolved"), 1);
-}
-
-TEST_F(JapPuzzleTest, PressesAndHintsOverlappingTheLastToggleReportSuccessOnce) {
-  struct Case {
-    const char* name;
-    std::function<void(GridScene&)> overlap;  // runs while the hint waits after its first toggle
-  };
-  const std::vector<Case> cases = {
-      {"the player presses the hint's next cell", [](GridScene& s) { s.Tap("C3"); }},
-      {"a second hint", [](GridScene& s) { s.board->ShowHint(); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    GridScene s;
-    s.Load("boards/grid/row.json", true);
-    s.Listen();
-    s.Open();
-    s.board->ShowHint();
-    ASSERT_EQ(s.Cell("C1")->CurrentState(), State::On);
-    s.Frames(2);
-    c.overlap(s);
-    EXPECT_TRUE(s.board->Complete());
-    s.Frames(40);
-    EXPECT_EQ(s.reports.successes, 1);
-    EXPECT_EQ(s.reports.lates, 1);
-    EXPECT_EQ(s.Plays("PuzzleSolved"), 1);
-    EXPECT_EQ(s.Plays("Click"), 2) << "no cell toggled twice";
-    for (const auto& name : kRow) EXPECT_TRUE(s.Cell(name)->Valid()) << name;
-  }
+  EXPECT_EQ(s.Plays("Click"), 2) << "no cell toggled twice";
+  for (const auto& name : kRow) EXPECT_TRUE(s.Cell(name)->Valid()) << name;
 }
 
 }  // namespace

@@ -290,23 +290,6 @@ TEST_F(MazePuzzleTest, TheCellsLieRowByRowFromTheBottomAndAFreeCellIsClosedAllRo
   EXPECT_EQ(s.log.Count(engine::LogLevel::Error, "MazePuzzle"), 0) << "cells gathered from \"Cells\", none missing";
 }
 
-TEST_F(MazePuzzleTest, AMissingSuccessHandlerIsRefusedAndTheOneBeforeStays) {
-  MazeScene s;
-  MazePuzzleController* board = s.LoadFixture("one_move.json");
-  for (auto setter : {&MazePuzzleController::OnSuccess, &MazePuzzleController::OnSuccessLate}) {
-    try {
-      (board->*setter)(nullptr);
-      ADD_FAILURE() << "an empty handler was taken";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_STREQ(e.what(), "Handler can't be null");
-    }
-  }
-  s.Open();
-  s.Swipe(4, Direction::Bottom);
-  ASSERT_TRUE(s.RunUntil([&] { return s.lateSuccesses > 0; }));
-  EXPECT_EQ(s.successes, 1) << "the scene's handlers still run";
-}
-
 // Every cell template holds the tile its name gives, and the tile's art is turned to its ports:
 // "bend_rb_fixed" is a fixed bend open to the right and the bottom.
 TEST_F(MazePuzzleTest, EachCellTemplateHoldsTheTileItsNameGivesWithArtTurnedToItsPorts) {
@@ -543,78 +526,20 @@ TEST_F(MazePuzzleTest, ImpossibleSwipesChangeNothingAndRecordNothing) {
 
 // ---- success ----
 
-TEST_F(MazePuzzleTest, SuccessRunsTheHandlerBeforeTheListAndTheSoundThenTheLateHandlerOnceThePopupHasGone) {
+TEST_F(MazePuzzleTest,
+       SuccessRunsTheHandlerOnTheCompleteBoardBeforeTheListAndTheSoundThenTheLateHandlerOnceThePopupHasGone) {
   MazeScene s;
   MazePuzzleController* board = s.LoadFixture("one_move.json");
   s.Open();
   Trace().clear();
   s.Swipe(4, Direction::Bottom);
   ASSERT_TRUE(s.RunUntil([&] { return s.lateSuccesses > 0; }));
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"sound PuzzleCellMove", "success, complete false", "scene list",
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"sound PuzzleCellMove", "success, complete true", "scene list",
                                                "sound PuzzleSolved", "sound PopupHide", "late, popup gone"}));
   EXPECT_TRUE(board->Complete());
   EXPECT_FALSE(board->Locked()) << "unlocked before the check";
   EXPECT_FALSE(s.popups->ShowingPopup());
   EXPECT_FALSE(board->Owner()->ActiveSelf());
-}
-
-TEST_F(MazePuzzleTest, OverlappingSwipesReportSuccessOnce) {
-  MazeScene s;
-  MazePuzzleController* board = s.LoadFixture("one_move.json");
-  s.Open();
-  s.Swipe(4, Direction::Bottom);
-  ASSERT_TRUE(board->Locked());
-  board->Unlock();  // as a scene list may, mid-slide
-  s.Swipe(3, Direction::Right);
-  ASSERT_EQ(board->Moves().size(), 2u) << "the second slide runs beside the first";
-  ASSERT_TRUE(s.RunUntil([&] { return s.lateSuccesses > 0 && s.Settled(); }));
-  s.Frames(30);
-  EXPECT_EQ(s.successes, 1);
-  EXPECT_EQ(s.lateSuccesses, 1);
-  EXPECT_EQ(s.Plays("PuzzleSolved"), 1);
-  s.ExpectTilesInPlace();
-}
-
-TEST_F(MazePuzzleTest, MovesAfterTheBoardIsSolvedNeverReportSuccessAgain) {
-  MazeScene s;
-  MazePuzzleController* board = s.LoadFixture("one_move.json");
-  s.Open();
-  s.Swipe(4, Direction::Bottom);
-  ASSERT_TRUE(s.RunUntil([&] { return s.lateSuccesses > 0; }));
-  MazePuzzleElement* straight = s.TileAt(1);
-
-  // Opened again, the tiles still slide; out of the line and back in leaves every lamp reached.
-  s.Open();
-  s.Swipe(1, Direction::Top);
-  s.Settle();
-  EXPECT_EQ(s.TileAt(4), straight);
-  s.Swipe(4, Direction::Bottom);
-  s.Settle();
-  EXPECT_EQ(s.TileAt(1), straight);
-  board->Check();
-  s.Frames(30);
-  EXPECT_EQ(s.successes, 1);
-  EXPECT_EQ(s.lateSuccesses, 1);
-  EXPECT_EQ(s.Plays("PuzzleSolved"), 1);
-  EXPECT_TRUE(s.popups->ShowingPopup()) << "nothing closed the popup";
-  EXPECT_EQ(board->Moves().size(), 3u);
-  EXPECT_TRUE(MazeScene::Lit(s.TileAt(2))) << "the lights still follow the tiles";
-}
-
-TEST_F(MazePuzzleTest, ACheckFromInsideTheSuccessHandlerReportsNothingMore) {
-  MazeScene s;
-  MazePuzzleController* board = s.LoadFixture("one_move.json");
-  int calls = 0;
-  board->OnSuccess([&] {
-    ++calls;
-    board->Check();
-  });
-  s.Open();
-  s.Swipe(4, Direction::Bottom);
-  s.Settle();
-  s.Frames(20);
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(s.Plays("PuzzleSolved"), 1);
 }
 
 // ---- hints ----

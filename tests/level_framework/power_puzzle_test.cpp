@@ -40,6 +40,7 @@
 #include "engine/sprite.h"
 #include "engine/time.h"
 #include "level_framework/actor.h"
+#include "level_framework/board_stage.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
@@ -52,9 +53,8 @@ namespace {
 
 using Cell = PowerPuzzleCell;
 using Position = PowerPuzzleController::CellPosition;
-using Testing::Replace;
 
-constexpr float kStep = 1.0f / 32;
+constexpr float kStep = Testing::kBoardStep;
 // Cells are 1.5 across the corners: columns 1.125 apart, rows 1.299, odd columns half a row up.
 constexpr float kColumnStep = 1.125f;
 constexpr float kRowStep = 1.2990381f;
@@ -66,22 +66,6 @@ std::string ReadTestFile(const std::string& name) {
   text << in.rdbuf();
   return text.str();
 }
-
-class NoInformation final : public IInformationDialogController {
- public:
-  void SetInfo(const std::string&) override {}
-};
-
-// The popup camera and the popup service of the main scene, and a room to put boards in.
-constexpr std::string_view kStage = R"({"objects": [
-  {"name": "PopupCamera", "position": [0, 0, -50], "components": [
-     {"type": "Camera", "orthographicSize": 6.4, "backgroundColor": "#15171d", "cullingMask": 512},
-     {"type": "PhysicsRaycaster2D", "eventMask": 512}]},
-  {"name": "Popups", "components": [{"type": "PopupsController", "_panel": "Popups/Panel"}],
-   "children": [{"name": "Panel", "active": false, "components": [
-     {"type": "View", "_showAction": "view_actions/panel_show.json",
-      "_hideAction": "view_actions/panel_hide.json"}]}]},
-  {"name": "Room"}]})";
 
 // A board of bolted cells at the given rotations, laid out as the board templates lay theirs.
 struct CellSpec {
@@ -127,21 +111,11 @@ int FacingRotation(int side) {
   return (Cell::SIDES - side) % Cell::SIDES;
 }
 
-struct BoardScene {
-  BoardScene() : core(kStep) {
+// The board stage with every sound and camera call in the trace.
+struct BoardScene : Testing::BoardStage {
+  BoardScene() {
     sounds.note = [this](const std::string& name) { trace.push_back("sound " + name); };
     camera.note = [this](const std::string& call) { trace.push_back("camera " + call); };
-    Replace<IAudioController>(&sounds);
-    Replace<ISceneCameraController>(&camera);
-    Replace<IDialogsController>(&dialogs);
-    Replace<IInformationDialogController>(&information);
-    Replace<IInterfaceController>(&layers);
-    engine::SceneData::Build(*engine::SceneData::ParseTemplate("tests/power_stage.json", kStage),
-                             core.engine.GetScene().Root());
-    popups = Testing::GetOrThrow<PopupsController>(core.engine.GetScene(), "/Popups");
-    Replace<IPopupsController>(popups);
-    popupCamera = Testing::GetOrThrow<engine::Camera>(core.engine.GetScene(), "/PopupCamera");
-    core.engine.Frame();
   }
 
   // A board under the room, from the test data or from text; its popup stays closed.
@@ -170,10 +144,7 @@ struct BoardScene {
   Popup* BoardPopup() const { return board->GetComponent<Popup>(); }
 
   // Shown and out of its transition; the cells have started.
-  void Open() {
-    popups->ShowPopup(BoardPopup());
-    ASSERT_TRUE(RunUntil([this] { return BoardPopup()->Visible() && !BoardPopup()->Locked(); }));
-  }
+  void Open() { BoardStage::Open(*BoardPopup()); }
 
   Cell* CellNamed(const std::string& name) const {
     engine::SceneObject* object = board->Find("Cells/" + name);
@@ -201,16 +172,6 @@ struct BoardScene {
     ASSERT_EQ(cell->Rotation(), rotation);
   }
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) pointer.Frame();
-  }
-  bool RunUntil(const std::function<bool()>& condition, int limit = 120) {
-    for (int i = 0; i < limit && !condition(); ++i) pointer.Frame();
-    return condition();
-  }
-  int Count(const std::string& sound) const {
-    return static_cast<int>(std::count(sounds.plays.begin(), sounds.plays.end(), sound));
-  }
   // Where an entry stands in the trace; the trace's size when it is not there.
   std::size_t IndexOf(const std::string& prefix) const {
     for (std::size_t i = 0; i < trace.size(); ++i) {
@@ -219,19 +180,6 @@ struct BoardScene {
     return trace.size();
   }
 
-  std::vector<std::string> trace;
-  Testing::RecordingSounds sounds;
-  Testing::RecordingCamera camera;
-  Testing::RecordingDialogs dialogs;
-  NoInformation information;
-  Testing::LayerStack layers;
-  CoreTests::LogCapture log;  // the registry's start-up misses services this scene leaves out
-  CoreTests::CoreScene core;
-  engine::PhysicsWorld2D physics{core.engine};
-  engine::EventSystem events{core.engine};
-  Testing::PointerDriver pointer{core.engine};
-  PopupsController* popups = nullptr;
-  engine::Camera* popupCamera = nullptr;
   engine::SceneObject* board = nullptr;
   PowerPuzzleController* controller = nullptr;
   int successes = 0;
@@ -356,11 +304,11 @@ TEST_F(PowerPuzzleTest, ACellAtRotationFiveTurnsSixtyDegreesOnToZero) {
   s.TurnTo("P", 5);
   ASSERT_NEAR(s.Angle("P"), 300, 1e-3f);
 
-  const int clicks = s.Count("Click");
+  const int clicks = s.Plays("Click");
   Cell* cell = s.CellNamed("P");
   s.pointer.Press(s.popupCamera->WorldToScreenPoint(cell->Owner()->Position()));
   EXPECT_EQ(cell->Rotation(), 0);
-  EXPECT_EQ(s.Count("Click"), clicks + 1);
+  EXPECT_EQ(s.Plays("Click"), clicks + 1);
   EXPECT_FALSE(s.ActorOf("P")->Touchable()) << "no touch while it turns";
   s.pointer.Release();
   // Unwrapped, the angle only grows, from 300 to 360.
@@ -378,7 +326,7 @@ TEST_F(PowerPuzzleTest, ACellAtRotationFiveTurnsSixtyDegreesOnToZero) {
   EXPECT_EQ(frames, 10) << "0.3 s";
   EXPECT_NEAR(std::fmod(s.Angle("P") + 360, 360.0f), 0, 1e-3f);
   EXPECT_TRUE(s.ActorOf("P")->Touchable());
-  EXPECT_EQ(s.Count("PuzzleSolved"), 0);
+  EXPECT_EQ(s.Plays("PuzzleSolved"), 0);
 }
 
 TEST_F(PowerPuzzleTest, ABoltedCellOnlyShakesAndNoCheckFollows) {
@@ -391,7 +339,7 @@ TEST_F(PowerPuzzleTest, ABoltedCellOnlyShakesAndNoCheckFollows) {
   EXPECT_TRUE(s.CellNamed("S")->Owner()->Find("Bolts")->ActiveSelf());
 
   s.Tap("S");
-  EXPECT_EQ(s.Count("Click"), 1);
+  EXPECT_EQ(s.Plays("Click"), 1);
   EXPECT_FALSE(s.ActorOf("S")->Touchable());
   float widest = 0;
   for (int i = 0; i < 20 && s.CellNamed("S")->Turning(); ++i) {
@@ -411,25 +359,6 @@ TEST_F(PowerPuzzleTest, ABoltedCellOnlyShakesAndNoCheckFollows) {
 
   board->Check();  // the check the shake did not run would have solved it
   EXPECT_TRUE(board->Complete());
-}
-
-TEST_F(PowerPuzzleTest, MissingSuccessHandlersAreRefusedAndTheOldOnesStay) {
-  BoardScene s;
-  PowerPuzzleController* board = s.Load("locked.json");
-  for (const auto& set : std::vector<std::function<void()>>{[board] { board->OnSuccess(nullptr); },
-                                                            [board] { board->OnSuccessLate(nullptr); }}) {
-    try {
-      set();
-      ADD_FAILURE() << "accepted a missing handler";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_STREQ(e.what(), "Handler can't be null");
-    }
-  }
-  s.Open();
-  board->Check();
-  ASSERT_TRUE(s.RunUntil([&s] { return s.lates > 0; }));
-  EXPECT_EQ(s.successes, 1);
-  EXPECT_EQ(s.lates, 1);
 }
 
 // ---- success ----
@@ -467,42 +396,6 @@ TEST_F(PowerPuzzleTest, SuccessSeesTheBoardCompleteBeforeTheSoundAndTheCloseAndT
     EXPECT_TRUE(board->IsCellPoweredUp(s.CellNamed(name))) << name;
     EXPECT_TRUE(s.Light(name)->Powered()) << name;
   }
-}
-
-TEST_F(PowerPuzzleTest, OverlappingTurnsAndMovesAfterTheSolveReportOneSuccess) {
-  BoardScene s;
-  PowerPuzzleController* board = s.Load("row.json");
-  s.Open();
-  // Each bend one press short of its hint rotation, without solving on the way.
-  if (s.CellNamed("A")->Rotation() == 4) s.TurnTo("A", 5);
-  s.TurnTo("B", 0);
-  s.TurnTo("A", 3);
-  ASSERT_FALSE(board->Complete());
-
-  // Both turn at once: the first to end solves the board (the other's rotation is already
-  // counted); the second's check must not solve it again.
-  s.Tap("A");
-  s.Tap("B");
-  ASSERT_TRUE(s.CellNamed("A")->Turning());
-  ASSERT_TRUE(s.CellNamed("B")->Turning());
-  ASSERT_TRUE(s.RunUntil([&s] { return !s.CellNamed("A")->Turning() && !s.CellNamed("B")->Turning(); }));
-  EXPECT_TRUE(board->Complete());
-  board->Check();
-  ASSERT_TRUE(s.RunUntil([&s] { return s.lates > 0; }));
-  s.Frames(20);
-  EXPECT_EQ(s.successes, 1);
-  EXPECT_EQ(s.lates, 1);
-  EXPECT_EQ(s.Count("PuzzleSolved"), 1);
-  EXPECT_EQ(std::count(s.camera.calls.begin(), s.camera.calls.end(), "FadeIn"), 1) << "one close";
-
-  // Back in the popup, a solved board takes no press.
-  s.Open();
-  const int clicks = s.Count("Click");
-  s.Tap("A");
-  s.Frames(12);
-  EXPECT_EQ(s.Count("Click"), clicks);
-  EXPECT_EQ(s.CellNamed("A")->Rotation(), 4);
-  EXPECT_EQ(s.successes, 1);
 }
 
 // ---- the hint ----
@@ -545,7 +438,7 @@ TEST_F(PowerPuzzleTest, TheHintPressesTheFirstCellUntilItMatchesThenTheNextAndSt
   std::vector<std::string> seen;
   for (const auto& [frame, name] : presses) seen.push_back(name);
   EXPECT_EQ(seen, order) << "all the presses of the first bend, then the second's, none after the solve";
-  EXPECT_EQ(s.Count("Click"), static_cast<int>(order.size()));
+  EXPECT_EQ(s.Plays("Click"), static_cast<int>(order.size()));
   for (std::size_t j = 1; j < presses.size(); ++j) {
     const float apart = static_cast<float>(presses[j].first - presses[j - 1].first) * kStep;
     EXPECT_GE(apart, 0.3f) << j;
@@ -562,9 +455,9 @@ TEST_F(PowerPuzzleTest, TheHintSkipsABoltedCellOffItsHintRotationAndStopsWithAWa
   ASSERT_TRUE(s.RunUntil([&s] { return s.log.Count(engine::LogLevel::Warning, "the hint stops") > 0; }, 200));
   EXPECT_EQ(s.CellNamed("A")->Rotation(), 4);
   EXPECT_EQ(s.CellNamed("B")->Rotation(), 0) << "bolted, never pressed";
-  const int clicks = s.Count("Click");
+  const int clicks = s.Plays("Click");
   s.Frames(60);
-  EXPECT_EQ(s.Count("Click"), clicks) << "nothing pressed after the warning";
+  EXPECT_EQ(s.Plays("Click"), clicks) << "nothing pressed after the warning";
   EXPECT_EQ(s.log.Count(engine::LogLevel::Warning, "the hint stops"), 1);
   EXPECT_EQ(s.core.engine.GetScene().LiveRoutineCount(), 0u);
   EXPECT_FALSE(board->Complete());
@@ -581,7 +474,7 @@ TEST_F(PowerPuzzleTest, AHintOnABoardThatStartsSolvedChecksItInsteadOfStopping) 
   ASSERT_TRUE(s.RunUntil([board] { return board->Complete(); }, 200));
   s.Frames(60);
   EXPECT_EQ(s.successes, 1);
-  EXPECT_EQ(s.Count("Click"), 0) << "nothing pressed";
+  EXPECT_EQ(s.Plays("Click"), 0) << "nothing pressed";
   EXPECT_EQ(s.log.Count(engine::LogLevel::Warning, "the hint stops"), 0);
 }
 
@@ -658,7 +551,7 @@ TEST_F(PowerPuzzleTest, TheSampleBoardSolvesItselfFromAScrambledStartThroughItsP
   ASSERT_TRUE(drawnSolved);
   shots.Keep("power_board_solved.png");
   EXPECT_EQ(s.successes, 1);
-  EXPECT_EQ(s.Count("PuzzleSolved"), 1);
+  EXPECT_EQ(s.Plays("PuzzleSolved"), 1);
   for (const char* name : {"C3R0", "C3R1"}) {
     EXPECT_TRUE(board->IsCellPoweredUp(s.CellNamed(name))) << name;
     EXPECT_TRUE(s.Light(name)->Powered()) << name;
