@@ -1,9 +1,10 @@
 #pragma once
 // The game's own interface image and its maskable graphic base, placed by scene data only.
 //
-// LightweightImage draws what the engine's UiImage draws (simple, sliced, tiled, filled, tinted
-// by the colour, hits limited to opaque pixels), with less: a simple image is always one quad,
-// there is no pixels-per-unit multiplier, and a new sprite just rebuilds everything.
+// LightweightImage draws what the engine's UiImage draws (simple, sliced, tiled, filled as a strip
+// from an edge or a sector swept around a corner, tinted by the colour, hits limited to opaque
+// pixels), with the engine's own image geometry, and with less: a simple image is always one
+// quad, there is no pixels-per-unit multiplier, and a new sprite just rebuilds everything.
 // LightweightMaskableGraphic is clipped by the RectMask above it and masked by the stencil
 // masks above it. Unlike the engine's MaskableGraphic it:
 //   - tells the graphics below nothing when it is enabled with a Mask on its object (it does
@@ -28,7 +29,7 @@
 #include "engine/type_registry.h"
 #include "engine/ui_event.h"
 #include "engine/ui_graphic.h"
-#include "engine/ui_image.h"
+#include "engine/ui_image_geometry.h"
 #include "engine/ui_layout.h"
 #include "engine/ui_mask.h"
 
@@ -174,19 +175,6 @@ class LightweightImage : public LightweightMaskableGraphic,
   virtual bool TilesByWrapping(const engine::Sprite& sprite) const;
 
  private:
-  // (x0, y0, x1, y1) of the part of the rectangle the sprite is drawn in.
-  engine::UiEdges GetDrawingDimensions(bool shouldPreserveAspect) const;
-  engine::UiEdges GetAdjustedBorders(engine::UiEdges border, engine::Rect adjustedRect) const;
-  void GenerateSimpleSprite(engine::MeshBuilder& mesh, bool shouldPreserveAspect) const;
-  void GenerateSlicedSprite(engine::MeshBuilder& mesh) const;
-  void GenerateTiledSprite(engine::MeshBuilder& mesh) const;
-  void GenerateFilledSprite(engine::MeshBuilder& mesh, bool shouldPreserveAspect) const;
-  engine::Vec2 MapCoordinate(engine::Vec2 local, engine::Rect rect) const;
-  // Cuts the corners of one quad to the sector swept around `corner`; false when none is left.
-  static bool RadialCut(std::array<engine::Vec3, 4>& xy, std::array<engine::Vec3, 4>& uv, float fill, bool invert,
-                        int corner);
-  static void CutCorners(std::array<engine::Vec3, 4>& corners, float cos, float sin, bool invert, int corner);
-
   inline static std::shared_ptr<engine::UiMaterial> s_ETC1DefaultUI;
   std::shared_ptr<engine::Sprite> m_Sprite;
   std::shared_ptr<engine::Sprite> m_OverrideSprite;
@@ -198,6 +186,7 @@ class LightweightImage : public LightweightMaskableGraphic,
   bool m_FillClockwise = true;
   int m_FillOrigin = 0;
   float m_AlphaHitTestMinimumThreshold = 0;
+  // Scratch of the drawing: nine-slice corners, and the corners of each filled quad.
   inline static std::array<engine::Vec2, 4> s_VertScratch{};
   inline static std::array<engine::Vec2, 4> s_UVScratch{};
   inline static std::array<engine::Vec3, 4> s_Xy{};

@@ -15,9 +15,6 @@ using engine::Vec2;
 float& At(Vec2& v, int axis) {
   return axis == 0 ? v.x : v.y;
 }
-float At(const Vec2& v, int axis) {
-  return axis == 0 ? v.x : v.y;
-}
 
 // Closer than 0.00001 counts as the same position.
 bool Same(Vec2 a, Vec2 b) {
@@ -34,18 +31,10 @@ float UnscaledDelta() {
   return running ? running->Clock().unscaledDeltaTime : 0;
 }
 
-engine::UiBounds BoundsOf(const engine::RectTransform& rect) {
-  engine::Rect r = rect.GetRect();
-  return {{r.x + r.width * 0.5f, r.y + r.height * 0.5f}, {r.width, r.height}};
-}
-
 }  // namespace
 
 float LightweightScrollRect::RubberDelta(float overStretching, float viewSize) {
-  // A view with no room has nothing to stretch into (and would divide by zero).
-  if (viewSize <= 0) return 0;
-  float sign = overStretching > 0 ? 1.0f : (overStretching < 0 ? -1.0f : 0.0f);
-  return (1 - 1 / (std::abs(overStretching) * 0.55f / viewSize + 1)) * viewSize * sign;
+  return engine::RubberDelta(overStretching, viewSize);
 }
 
 // ---- properties ----
@@ -154,64 +143,28 @@ engine::UiBounds LightweightScrollRect::GetBounds() {
   engine::RectTransform* contentRect = m_Content.Get();
   if (!contentRect) return {};
   m_Corners = contentRect->WorldCorners();
-  engine::Affine2 toView = viewRect()->Owner()->WorldToLocal();
-  Vec2 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-  Vec2 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-  for (const engine::Vec3& corner : m_Corners) {
-    Vec2 p = toView.Apply(corner.xy());
-    min = {std::min(min.x, p.x), std::min(min.y, p.y)};
-    max = {std::max(max.x, p.x), std::max(max.y, p.y)};
-  }
-  return {(min + max) * 0.5f, max - min};
-}
-
-void LightweightScrollRect::AdjustBounds() {
-  // Content smaller than the view counts as filling it, grown away from its pivot: with a top
-  // pivot it rests at the top.
-  Vec2 pivot = m_Content->Pivot();
-  for (int axis = 0; axis < 2; ++axis) {
-    float excess = At(m_ViewBounds.size, axis) - At(m_ContentBounds.size, axis);
-    if (excess > 0) {
-      At(m_ContentBounds.center, axis) -= excess * (At(pivot, axis) - 0.5f);
-      At(m_ContentBounds.size, axis) = At(m_ViewBounds.size, axis);
-    }
-  }
+  return engine::BoundsInView(m_Corners, *viewRect());
 }
 
 void LightweightScrollRect::UpdateBounds() {
   engine::RectTransform* view = viewRect();
   view->WorldCorners();  // brings the view's placement up to date before the content is measured
-  m_ViewBounds = BoundsOf(*view);
+  m_ViewBounds = engine::RectBounds(*view);
   m_ContentBounds = GetBounds();
-  if (!m_Content) return;
-  AdjustBounds();
+  if (engine::RectTransform* contentRect = m_Content.Get()) {
+    engine::FitContentToView(m_ContentBounds, m_ViewBounds, contentRect->Pivot());
+  }
 }
 
 void LightweightScrollRect::RecomputeBounds() {
-  m_ViewBounds = BoundsOf(*viewRect());
+  m_ViewBounds = engine::RectBounds(*viewRect());
   m_ContentBounds = GetBounds();
 }
 
 Vec2 LightweightScrollRect::CalculateOffset(Vec2 delta) const {
-  Vec2 offset;
-  if (m_MovementType == MovementType::Unrestricted) return offset;
-  Vec2 min = m_ContentBounds.Min() + delta, max = m_ContentBounds.Max() + delta;
-  Vec2 viewMin = m_ViewBounds.Min(), viewMax = m_ViewBounds.Max();
-  if (m_Horizontal) {
-    if (min.x > viewMin.x) {
-      offset.x = viewMin.x - min.x;
-    } else if (max.x < viewMax.x) {
-      offset.x = viewMax.x - max.x;
-    }
-  }
-  if (m_Vertical) {
-    if (max.y < viewMax.y) {
-      offset.y = viewMax.y - max.y;
-    } else if (min.y > viewMin.y) {
-      offset.y = viewMin.y - min.y;
-    }
-  }
-  return offset;
+  if (m_MovementType == MovementType::Unrestricted) return {};
+  // Strictly: the content is corrected however little it is off.
+  return engine::ScrollOffset(m_ViewBounds, m_ContentBounds, delta, m_Horizontal, m_Vertical, 0);
 }
 
 // ---- positions ----
@@ -230,10 +183,7 @@ void LightweightScrollRect::SetContentAnchoredPosition(Vec2 position) {
 
 float LightweightScrollRect::NormalizedPosition(int axis) {
   UpdateBounds();
-  float contentSize = At(m_ContentBounds.size, axis), viewSize = At(m_ViewBounds.size, axis);
-  float viewMin = At(m_ViewBounds.Min(), axis), contentMin = At(m_ContentBounds.Min(), axis);
-  if (contentSize <= viewSize) return viewMin > contentMin ? 1.0f : 0.0f;
-  return (viewMin - contentMin) / (contentSize - viewSize);
+  return engine::NormalizedScrollPosition(m_ViewBounds, m_ContentBounds, axis);
 }
 
 float LightweightScrollRect::horizontalNormalizedPosition() {
@@ -259,10 +209,8 @@ void LightweightScrollRect::SetNormalizedPosition(float value, int axis) {
   if (!contentRect) return;
   EnsureLayoutHasRebuilt();
   UpdateBounds();
-  float hidden = At(m_ContentBounds.size, axis) - At(m_ViewBounds.size, axis);
-  float contentMin = At(m_ViewBounds.Min(), axis) - value * hidden;
   Vec2 position = contentRect->AnchoredPosition();
-  float target = At(position, axis) + contentMin - At(m_ContentBounds.Min(), axis);
+  float target = engine::NormalizedScrollTarget(m_ViewBounds, m_ContentBounds, At(position, axis), value, axis);
   if (std::abs(At(position, axis) - target) > 0.01f) {
     At(position, axis) = target;
     contentRect->SetAnchoredPosition(position);
@@ -272,11 +220,11 @@ void LightweightScrollRect::SetNormalizedPosition(float value, int axis) {
 }
 
 bool LightweightScrollRect::hScrollingNeeded() const {
-  return m_ContentBounds.size.x > m_ViewBounds.size.x + 0.01f;
+  return engine::ScrollingNeeded(m_ViewBounds, m_ContentBounds, 0);
 }
 
 bool LightweightScrollRect::vScrollingNeeded() const {
-  return m_ContentBounds.size.y > m_ViewBounds.size.y + 0.01f;
+  return engine::ScrollingNeeded(m_ViewBounds, m_ContentBounds, 1);
 }
 
 // ---- pointer callbacks ----
@@ -310,10 +258,7 @@ void LightweightScrollRect::OnDrag(const engine::PointerEventData& data) {
   Vec2 position = m_ContentStartPosition + (local - m_PointerStartLocalCursor);
   Vec2 offset = CalculateOffset(position - m_Content->AnchoredPosition());
   position += offset;
-  if (m_MovementType == MovementType::Elastic) {
-    if (offset.x != 0) position.x -= RubberDelta(offset.x, m_ViewBounds.size.x);
-    if (offset.y != 0) position.y -= RubberDelta(offset.y, m_ViewBounds.size.y);
-  }
+  if (m_MovementType == MovementType::Elastic) position -= engine::RubberDelta(offset, m_ViewBounds.size);
   SetContentAnchoredPosition(position);
 }
 
@@ -321,17 +266,7 @@ void LightweightScrollRect::OnScroll(const engine::PointerEventData& data) {
   if (!IsActive()) return;
   EnsureLayoutHasRebuilt();
   UpdateBounds();
-  Vec2 delta = data.scrollDelta;
-  // Wheel up shows what is above: the content moves down.
-  delta.y = -delta.y;
-  if (m_Vertical && !m_Horizontal) {
-    if (std::abs(delta.x) > std::abs(delta.y)) delta.y = delta.x;
-    delta.x = 0;
-  }
-  if (m_Horizontal && !m_Vertical) {
-    if (std::abs(delta.y) > std::abs(delta.x)) delta.x = delta.y;
-    delta.y = 0;
-  }
+  Vec2 delta = engine::WheelScrollDelta(data.scrollDelta, m_Horizontal, m_Vertical);
   Vec2 position = m_Content->AnchoredPosition() + delta * m_ScrollSensitivity;
   if (m_MovementType == MovementType::Clamped) position += CalculateOffset(position - m_Content->AnchoredPosition());
   SetContentAnchoredPosition(position);
@@ -347,31 +282,17 @@ void LightweightScrollRect::LateUpdate() {
   float dt = UnscaledDelta();
   Vec2 offset = CalculateOffset({});
   if (!m_Dragging && (!Same(offset, {}) || !Same(m_Velocity, {}))) {
-    Vec2 position = contentRect->AnchoredPosition();
-    for (int axis = 0; axis < 2; ++axis) {
-      if (m_MovementType == MovementType::Elastic && At(offset, axis) != 0) {
-        float speed = At(m_Velocity, axis);
-        float current = At(contentRect->AnchoredPosition(), axis);
-        At(position, axis) = engine::SmoothDamp(current, current + At(offset, axis), speed, m_Elasticity,
-                                                std::numeric_limits<float>::infinity(), dt);
-        if (std::abs(speed) < 1) speed = 0;
-        At(m_Velocity, axis) = speed;
-      } else if (m_Inertia) {
-        At(m_Velocity, axis) *= std::pow(m_DecelerationRate, dt);
-        if (std::abs(At(m_Velocity, axis)) < 1) At(m_Velocity, axis) = 0;
-        At(position, axis) += At(m_Velocity, axis) * dt;
-      } else {
-        At(m_Velocity, axis) = 0;
-      }
-    }
+    // No wheel state: the spring always takes the elasticity as it is.
+    Vec2 position = engine::CoastScrollContent(contentRect->AnchoredPosition(), offset, m_Velocity,
+                                               m_MovementType == MovementType::Elastic, m_Elasticity, m_Inertia,
+                                               m_DecelerationRate, dt);
     if (m_MovementType == MovementType::Clamped)
       position += CalculateOffset(position - contentRect->AnchoredPosition());
     SetContentAnchoredPosition(position);
   }
   // A frame without time says nothing about the finger's speed: the last estimate stands.
   if (m_Dragging && m_Inertia && dt > 0) {
-    Vec2 fresh = (contentRect->AnchoredPosition() - m_PrevPosition) / dt;
-    m_Velocity = m_Velocity + (fresh - m_Velocity) * engine::Clamp(dt * 10, 0, 1);
+    m_Velocity = engine::FollowDragVelocity(m_Velocity, contentRect->AnchoredPosition() - m_PrevPosition, dt);
   }
   m_PrevPosition = contentRect->AnchoredPosition();
 }
@@ -386,37 +307,29 @@ void LightweightScrollRect::UpdatePrevData() {
 }
 
 void LightweightScrollRect::UpdateScrollbars(Vec2 offset) {
-  auto size = [](float viewSize, float over, float contentSize) {
-    return contentSize > 0 ? engine::Clamp((viewSize - std::abs(over)) / contentSize, 0, 1) : 1.0f;
-  };
   if (engine::Scrollbar* bar = m_HorizontalScrollbar.Get()) {
-    bar->SetSize(size(m_ViewBounds.size.x, offset.x, m_ContentBounds.size.x));
+    bar->SetSize(engine::ScrollbarSize(m_ViewBounds.size.x, offset.x, m_ContentBounds.size.x));
     bar->SetValue(horizontalNormalizedPosition());
   }
   if (engine::Scrollbar* bar = m_VerticalScrollbar.Get()) {
-    bar->SetSize(size(m_ViewBounds.size.y, offset.y, m_ContentBounds.size.y));
+    bar->SetSize(engine::ScrollbarSize(m_ViewBounds.size.y, offset.y, m_ContentBounds.size.y));
     bar->SetValue(verticalNormalizedPosition());
   }
 }
 
 void LightweightScrollRect::UpdateCachedData() {
-  engine::SceneObject* self = Owner();
   engine::Scrollbar* hBar = m_HorizontalScrollbar.Get();
   engine::Scrollbar* vBar = m_VerticalScrollbar.Get();
   m_HorizontalScrollbarRect = hBar ? hBar->GetRectTransform() : nullptr;
   m_VerticalScrollbarRect = vBar ? vBar->GetRectTransform() : nullptr;
-  engine::RectTransform* hRect = m_HorizontalScrollbarRect.Get();
-  engine::RectTransform* vRect = m_VerticalScrollbarRect.Get();
-  bool viewIsChild = viewRect()->Owner()->Parent() == self;
-  bool hIsChild = !hRect || hRect->Owner()->Parent() == self;
-  bool vIsChild = !vRect || vRect->Owner()->Parent() == self;
-  bool allChildren = viewIsChild && hIsChild && vIsChild;
-  m_HSliderExpand =
-      allChildren && hRect && m_HorizontalScrollbarVisibility == ScrollbarVisibility::AutoHideAndExpandViewport;
-  m_VSliderExpand =
-      allChildren && vRect && m_VerticalScrollbarVisibility == ScrollbarVisibility::AutoHideAndExpandViewport;
-  m_HSliderHeight = hRect ? hRect->GetRect().height : 0;
-  m_VSliderWidth = vRect ? vRect->GetRect().width : 0;
+  const auto room = engine::ScrollbarRoom::Of(
+      *Owner(), *viewRect(), m_HorizontalScrollbarRect.Get(),
+      m_HorizontalScrollbarVisibility == ScrollbarVisibility::AutoHideAndExpandViewport, m_VerticalScrollbarRect.Get(),
+      m_VerticalScrollbarVisibility == ScrollbarVisibility::AutoHideAndExpandViewport);
+  m_HSliderExpand = room.hExpand;
+  m_VSliderExpand = room.vExpand;
+  m_HSliderHeight = room.hHeight;
+  m_VSliderWidth = room.vWidth;
 }
 
 void LightweightScrollRect::Rebuild(engine::CanvasUpdate phase) {
@@ -431,51 +344,16 @@ void LightweightScrollRect::Rebuild(engine::CanvasUpdate phase) {
 
 void LightweightScrollRect::SetLayoutHorizontal() {
   m_Tracker.Clear();
-  engine::RectTransform* view = viewRect();
-  if (m_HSliderExpand || m_VSliderExpand) {
-    m_Tracker.Add(this, view, engine::kDrivenAnchors | engine::kDrivenSizeDelta | engine::kDrivenAnchoredPosition);
-    view->Set({0, 0}, {1, 1}, view->Pivot(), {0, 0}, {0, 0});
-    if (engine::RectTransform* contentRect = m_Content.Get()) {
-      engine::LayoutRebuilder::ForceRebuildLayoutImmediate(contentRect);
-    }
+  Room().LayOutView(m_Tracker, this, *viewRect(), m_Content.Get(), Spacing(), [this] {
     RecomputeBounds();
-  }
-  if (m_VSliderExpand && vScrollingNeeded()) {
-    view->SetSizeDelta({-(m_VSliderWidth + m_VerticalScrollbarSpacing), view->SizeDelta().y});
-    if (engine::RectTransform* contentRect = m_Content.Get()) {
-      engine::LayoutRebuilder::ForceRebuildLayoutImmediate(contentRect);
-    }
-    RecomputeBounds();
-  }
-  if (m_HSliderExpand && hScrollingNeeded()) {
-    view->SetSizeDelta({view->SizeDelta().x, -(m_HSliderHeight + m_HorizontalScrollbarSpacing)});
-    RecomputeBounds();
-  }
-  if (m_VSliderExpand && vScrollingNeeded() && view->SizeDelta().x == 0 && view->SizeDelta().y < 0) {
-    view->SetSizeDelta({-(m_VSliderWidth + m_VerticalScrollbarSpacing), view->SizeDelta().y});
-  }
+    return std::array<bool, 2>{hScrollingNeeded(), vScrollingNeeded()};
+  });
 }
 
 void LightweightScrollRect::SetLayoutVertical() {
-  UpdateScrollbarLayout();
+  Room().LayOutScrollbars(m_Tracker, this, m_HorizontalScrollbarRect.Get(), m_VerticalScrollbarRect.Get(), Spacing(),
+                          {hScrollingNeeded(), vScrollingNeeded()});
   RecomputeBounds();
-}
-
-void LightweightScrollRect::UpdateScrollbarLayout() {
-  if (engine::RectTransform* bar = m_HorizontalScrollbarRect.Get(); m_VSliderExpand && bar) {
-    m_Tracker.Add(this, bar,
-                  engine::kDrivenAnchorMinX | engine::kDrivenAnchorMaxX | engine::kDrivenSizeDeltaX |
-                      engine::kDrivenAnchoredPositionX);
-    bar->Set({0, bar->AnchorMin().y}, {1, bar->AnchorMax().y}, bar->Pivot(), {0, bar->AnchoredPosition().y},
-             {vScrollingNeeded() ? -(m_VSliderWidth + m_VerticalScrollbarSpacing) : 0, bar->SizeDelta().y});
-  }
-  if (engine::RectTransform* bar = m_VerticalScrollbarRect.Get(); m_HSliderExpand && bar) {
-    m_Tracker.Add(this, bar,
-                  engine::kDrivenAnchorMinY | engine::kDrivenAnchorMaxY | engine::kDrivenSizeDeltaY |
-                      engine::kDrivenAnchoredPositionY);
-    bar->Set({bar->AnchorMin().x, 0}, {bar->AnchorMax().x, 1}, bar->Pivot(), {bar->AnchoredPosition().x, 0},
-             {bar->SizeDelta().x, hScrollingNeeded() ? -(m_HSliderHeight + m_HorizontalScrollbarSpacing) : 0});
-  }
 }
 
 // ---- lifecycle ----

@@ -1,10 +1,11 @@
 #pragma once
-// The game's own scroll view: the standard one's drag, edges, spring, coasting and wheel, with
-// less work per frame. Its late pass only moves the content and follows the finger's speed; the
-// scrollbars take their size and value in the post-layout rebuild only (so they hold still while
-// the content coasts), are never shown or hidden by it, and the value-changed list is never
-// raised. A drag event is applied even without an accepted begin-drag, and the edges are
-// compared strictly, without a tolerance.
+// The game's own scroll view: the standard one's drag, edges, spring, coasting and wheel (the
+// engine's scroll view geometry, shared with ScrollRect), with less work per frame. Its late
+// pass only moves the content and follows the finger's speed; the scrollbars take their size
+// and value in the post-layout rebuild only (so they hold still while the content coasts), are
+// never shown or hidden by it, and the value-changed list is never raised. A drag event is
+// applied even without an accepted begin-drag, and the edges are compared strictly, without a
+// tolerance.
 #include <array>
 
 #include "engine/call_list.h"
@@ -144,11 +145,11 @@ class LightweightScrollRect : public engine::UiBehaviour,
   engine::RectTransform* rectTransform() const;
   void EnsureLayoutHasRebuilt();
   engine::UiBounds GetBounds();
-  void AdjustBounds();
   void UpdateCachedData();
   void UpdatePrevData();
   void UpdateScrollbars(engine::Vec2 offset);
-  void UpdateScrollbarLayout();
+  engine::ScrollbarRoom Room() const { return {m_HSliderExpand, m_VSliderExpand, m_HSliderHeight, m_VSliderWidth}; }
+  engine::Vec2 Spacing() const { return {m_HorizontalScrollbarSpacing, m_VerticalScrollbarSpacing}; }
   void RecomputeBounds();
   float NormalizedPosition(int axis);
   void AddListeners();

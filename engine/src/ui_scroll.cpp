@@ -63,6 +63,171 @@ bool UiBounds::ApproxEquals(const UiBounds& o) const {
   return ApproxEqual(center, o.center) && ApproxEqual(size, o.size);
 }
 
+// ---- the scroll view's geometry ----
+
+UiBounds RectBounds(const RectTransform& rect) {
+  Rect r = rect.GetRect();
+  return {{r.x + r.width * 0.5f, r.y + r.height * 0.5f}, {r.width, r.height}};
+}
+
+UiBounds BoundsInView(const std::array<Vec3, 4>& worldCorners, const RectTransform& view) {
+  Affine2 toView = view.Owner()->WorldToLocal();
+  Vec2 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+  Vec2 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+  for (const Vec3& corner : worldCorners) {
+    Vec2 p = toView.Apply(corner.xy());
+    min = {std::min(min.x, p.x), std::min(min.y, p.y)};
+    max = {std::max(max.x, p.x), std::max(max.y, p.y)};
+  }
+  return {(min + max) * 0.5f, max - min};
+}
+
+void FitContentToView(UiBounds& content, const UiBounds& view, Vec2 contentPivot) {
+  for (int axis = 0; axis < 2; ++axis) {
+    float excess = At(view.size, axis) - At(content.size, axis);
+    if (excess > 0) {
+      At(content.center, axis) -= excess * (At(contentPivot, axis) - 0.5f);
+      At(content.size, axis) = At(view.size, axis);
+    }
+  }
+}
+
+Vec2 ScrollOffset(const UiBounds& view, const UiBounds& content, Vec2 delta, bool horizontal, bool vertical,
+                  float tolerance) {
+  Vec2 offset;
+  Vec2 min = content.Min() + delta, max = content.Max() + delta;
+  Vec2 viewMin = view.Min(), viewMax = view.Max();
+  if (horizontal) {
+    float minOffset = viewMin.x - min.x, maxOffset = viewMax.x - max.x;
+    if (minOffset < -tolerance) {
+      offset.x = minOffset;
+    } else if (maxOffset > tolerance) {
+      offset.x = maxOffset;
+    }
+  }
+  if (vertical) {
+    float minOffset = viewMin.y - min.y, maxOffset = viewMax.y - max.y;
+    if (maxOffset > tolerance) {
+      offset.y = maxOffset;
+    } else if (minOffset < -tolerance) {
+      offset.y = minOffset;
+    }
+  }
+  return offset;
+}
+
+Vec2 RubberDelta(Vec2 offset, Vec2 viewSize) {
+  return {RubberDelta(offset.x, viewSize.x), RubberDelta(offset.y, viewSize.y)};
+}
+
+float NormalizedScrollPosition(const UiBounds& view, const UiBounds& content, int axis) {
+  float contentSize = At(content.size, axis), viewSize = At(view.size, axis);
+  float viewMin = At(view.Min(), axis), contentMin = At(content.Min(), axis);
+  // Sizes all but equal would divide by next to nothing.
+  if (contentSize <= viewSize || std::abs(contentSize - viewSize) < 1e-5f) return viewMin > contentMin ? 1.0f : 0.0f;
+  return (viewMin - contentMin) / (contentSize - viewSize);
+}
+
+float NormalizedScrollTarget(const UiBounds& view, const UiBounds& content, float coordinate, float value, int axis) {
+  float hidden = At(content.size, axis) - At(view.size, axis);
+  float contentMin = At(view.Min(), axis) - value * hidden;
+  return coordinate + contentMin - At(content.Min(), axis);
+}
+
+bool ScrollingNeeded(const UiBounds& view, const UiBounds& content, int axis) {
+  return At(content.size, axis) > At(view.size, axis) + 0.01f;
+}
+
+float ScrollbarSize(float viewSize, float overshoot, float contentSize) {
+  return contentSize > 0 ? Clamp((viewSize - std::abs(overshoot)) / contentSize, 0, 1) : 1.0f;
+}
+
+Vec2 WheelScrollDelta(Vec2 wheel, bool horizontal, bool vertical) {
+  Vec2 delta = wheel;
+  // Wheel up shows what is above: the content moves down.
+  delta.y = -delta.y;
+  if (vertical && !horizontal) {
+    if (std::abs(delta.x) > std::abs(delta.y)) delta.y = delta.x;
+    delta.x = 0;
+  }
+  if (horizontal && !vertical) {
+    if (std::abs(delta.y) > std::abs(delta.x)) delta.x = delta.y;
+    delta.y = 0;
+  }
+  return delta;
+}
+
+Vec2 CoastScrollContent(Vec2 position, Vec2 offset, Vec2& velocity, bool elastic, float smoothTime, bool inertia,
+                        float decelerationRate, float deltaTime) {
+  Vec2 next = position;
+  for (int axis = 0; axis < 2; ++axis) {
+    if (elastic && At(offset, axis) != 0) {
+      float speed = At(velocity, axis);
+      float current = At(position, axis);
+      At(next, axis) = SmoothDamp(current, current + At(offset, axis), speed, smoothTime,
+                                  std::numeric_limits<float>::infinity(), deltaTime);
+      if (std::abs(speed) < 1) speed = 0;
+      At(velocity, axis) = speed;
+    } else if (inertia) {
+      At(velocity, axis) *= std::pow(decelerationRate, deltaTime);
+      if (std::abs(At(velocity, axis)) < 1) At(velocity, axis) = 0;
+      At(next, axis) += At(velocity, axis) * deltaTime;
+    } else {
+      At(velocity, axis) = 0;
+    }
+  }
+  return next;
+}
+
+Vec2 FollowDragVelocity(Vec2 velocity, Vec2 moved, float deltaTime) {
+  Vec2 fresh = moved / deltaTime;
+  return velocity + (fresh - velocity) * Clamp(deltaTime * 10, 0, 1);
+}
+
+ScrollbarRoom ScrollbarRoom::Of(const SceneObject& scrollView, const RectTransform& view, const RectTransform* hBar,
+                                bool hExpandWanted, const RectTransform* vBar, bool vExpandWanted) {
+  auto isChild = [&](const RectTransform* rect) { return !rect || rect->Owner()->Parent() == &scrollView; };
+  bool allChildren = isChild(&view) && isChild(hBar) && isChild(vBar);
+  return {allChildren && hBar && hExpandWanted, allChildren && vBar && vExpandWanted, hBar ? hBar->GetRect().height : 0,
+          vBar ? vBar->GetRect().width : 0};
+}
+
+void ScrollbarRoom::LayOutView(DrivenRectTransformTracker& tracker, Component* driver, RectTransform& view,
+                               RectTransform* content, Vec2 spacing,
+                               const std::function<std::array<bool, 2>()>& measure) const {
+  if (!hExpand && !vExpand) return;
+  tracker.Add(driver, &view, kDrivenAnchors | kDrivenSizeDelta | kDrivenAnchoredPosition);
+  view.Set({0, 0}, {1, 1}, view.Pivot(), {0, 0}, {0, 0});
+  if (content) LayoutRebuilder::ForceRebuildLayoutImmediate(content);
+  std::array<bool, 2> needed = measure();
+  if (vExpand && needed[1]) {
+    view.SetSizeDelta({-(vWidth + spacing.y), view.SizeDelta().y});
+    if (content) LayoutRebuilder::ForceRebuildLayoutImmediate(content);
+    needed = measure();
+  }
+  if (hExpand && needed[0]) {
+    view.SetSizeDelta({view.SizeDelta().x, -(hHeight + spacing.x)});
+    needed = measure();
+  }
+  if (vExpand && needed[1] && view.SizeDelta().x == 0 && view.SizeDelta().y < 0) {
+    view.SetSizeDelta({-(vWidth + spacing.y), view.SizeDelta().y});
+  }
+}
+
+void ScrollbarRoom::LayOutScrollbars(DrivenRectTransformTracker& tracker, Component* driver, RectTransform* hBar,
+                                     RectTransform* vBar, Vec2 spacing, std::array<bool, 2> needed) const {
+  if (RectTransform* h = hBar; vExpand && h) {
+    tracker.Add(driver, h, kDrivenAnchorMinX | kDrivenAnchorMaxX | kDrivenSizeDeltaX | kDrivenAnchoredPositionX);
+    h->Set({0, h->AnchorMin().y}, {1, h->AnchorMax().y}, h->Pivot(), {0, h->AnchoredPosition().y},
+           {needed[1] ? -(vWidth + spacing.y) : 0, h->SizeDelta().y});
+  }
+  if (RectTransform* v = vBar; hExpand && v) {
+    tracker.Add(driver, v, kDrivenAnchorMinY | kDrivenAnchorMaxY | kDrivenSizeDeltaY | kDrivenAnchoredPositionY);
+    v->Set({v->AnchorMin().x, 0}, {v->AnchorMax().x, 1}, v->Pivot(), {v->AnchoredPosition().x, 0},
+           {v->SizeDelta().x, needed[0] ? -(hHeight + spacing.x) : 0});
+  }
+}
+
 // ---- Scrollbar ----
 
 int Scrollbar::Axis() const {
@@ -289,61 +454,20 @@ void ScrollRect::EnsureLayoutHasRebuilt() const {
 
 UiBounds ScrollRect::GetBounds() const {
   RectTransform* content = content_.Get();
-  if (!content) return {};
-  std::array<Vec3, 4> corners = content->WorldCorners();
-  Affine2 toView = ViewRect()->Owner()->WorldToLocal();
-  Vec2 min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-  Vec2 max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-  for (const Vec3& c : corners) {
-    Vec2 p = toView.Apply(c.xy());
-    min = {std::min(min.x, p.x), std::min(min.y, p.y)};
-    max = {std::max(max.x, p.x), std::max(max.y, p.y)};
-  }
-  return {(min + max) * 0.5f, max - min};
+  return content ? BoundsInView(content->WorldCorners(), *ViewRect()) : UiBounds{};
 }
 
 void ScrollRect::UpdateBounds() {
   RectTransform* view = ViewRect();
   view->WorldCorners();  // brings the view's position up to date
-  Rect vr = view->GetRect();
-  viewBounds_ = {{vr.x + vr.width * 0.5f, vr.y + vr.height * 0.5f}, {vr.width, vr.height}};
+  viewBounds_ = RectBounds(*view);
   contentBounds_ = GetBounds();
-  RectTransform* content = content_.Get();
-  if (!content) return;
-  // Content smaller than the view is treated as filling it, grown away from its pivot: with a
-  // top pivot it rests at the top.
-  Vec2 pivot = content->Pivot();
-  for (int axis = 0; axis < 2; ++axis) {
-    float excess = At(viewBounds_.size, axis) - At(contentBounds_.size, axis);
-    if (excess > 0) {
-      At(contentBounds_.center, axis) -= excess * (At(pivot, axis) - 0.5f);
-      At(contentBounds_.size, axis) = At(viewBounds_.size, axis);
-    }
-  }
+  if (RectTransform* content = content_.Get()) FitContentToView(contentBounds_, viewBounds_, content->Pivot());
 }
 
 Vec2 ScrollRect::CalculateOffset(Vec2 delta) const {
-  Vec2 offset;
-  if (movementType_ == ScrollMovementType::Unrestricted) return offset;
-  Vec2 min = contentBounds_.Min() + delta, max = contentBounds_.Max() + delta;
-  Vec2 vmin = viewBounds_.Min(), vmax = viewBounds_.Max();
-  if (horizontal_) {
-    float maxOffset = vmax.x - max.x, minOffset = vmin.x - min.x;
-    if (minOffset < -0.001f) {
-      offset.x = minOffset;
-    } else if (maxOffset > 0.001f) {
-      offset.x = maxOffset;
-    }
-  }
-  if (vertical_) {
-    float maxOffset = vmax.y - max.y, minOffset = vmin.y - min.y;
-    if (maxOffset > 0.001f) {
-      offset.y = maxOffset;
-    } else if (minOffset < -0.001f) {
-      offset.y = minOffset;
-    }
-  }
-  return offset;
+  if (movementType_ == ScrollMovementType::Unrestricted) return {};
+  return ScrollOffset(viewBounds_, contentBounds_, delta, horizontal_, vertical_, 0.001f);
 }
 
 void ScrollRect::SetContentAnchoredPosition(Vec2 position) {
@@ -360,16 +484,12 @@ void ScrollRect::SetContentAnchoredPosition(Vec2 position) {
 
 float ScrollRect::HorizontalNormalizedPosition() const {
   const_cast<ScrollRect*>(this)->UpdateBounds();
-  float c = contentBounds_.size.x, v = viewBounds_.size.x;
-  if (c <= v || std::abs(c - v) < 1e-5f) return viewBounds_.Min().x > contentBounds_.Min().x ? 1.0f : 0.0f;
-  return (viewBounds_.Min().x - contentBounds_.Min().x) / (c - v);
+  return NormalizedScrollPosition(viewBounds_, contentBounds_, 0);
 }
 
 float ScrollRect::VerticalNormalizedPosition() const {
   const_cast<ScrollRect*>(this)->UpdateBounds();
-  float c = contentBounds_.size.y, v = viewBounds_.size.y;
-  if (c <= v || std::abs(c - v) < 1e-5f) return viewBounds_.Min().y > contentBounds_.Min().y ? 1.0f : 0.0f;
-  return (viewBounds_.Min().y - contentBounds_.Min().y) / (c - v);
+  return NormalizedScrollPosition(viewBounds_, contentBounds_, 1);
 }
 
 Vec2 ScrollRect::NormalizedPosition() const {
@@ -386,10 +506,8 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
   if (!content) return;
   EnsureLayoutHasRebuilt();
   UpdateBounds();
-  float hidden = At(contentBounds_.size, axis) - At(viewBounds_.size, axis);
-  float contentMin = At(viewBounds_.Min(), axis) - value * hidden;
   Vec2 position = content->AnchoredPosition();
-  float target = At(position, axis) + contentMin - At(contentBounds_.Min(), axis);
+  float target = NormalizedScrollTarget(viewBounds_, contentBounds_, At(position, axis), value, axis);
   if (std::abs(At(position, axis) - target) > 0.01f) {
     At(position, axis) = target;
     content->SetAnchoredPosition(position);
@@ -399,11 +517,11 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
 }
 
 bool ScrollRect::HScrollingNeeded() const {
-  return contentBounds_.size.x > viewBounds_.size.x + 0.01f;
+  return ScrollingNeeded(viewBounds_, contentBounds_, 0);
 }
 
 bool ScrollRect::VScrollingNeeded() const {
-  return contentBounds_.size.y > viewBounds_.size.y + 0.01f;
+  return ScrollingNeeded(viewBounds_, contentBounds_, 1);
 }
 
 void ScrollRect::OnInitializePotentialDrag(const PointerEventData& data) {
@@ -433,10 +551,7 @@ void ScrollRect::OnDrag(const PointerEventData& data) {
   Vec2 position = contentStartPosition_ + (local - pointerStartLocalCursor_);
   Vec2 offset = CalculateOffset(position - content_->AnchoredPosition());
   position += offset;
-  if (movementType_ == ScrollMovementType::Elastic) {
-    if (offset.x != 0) position.x -= RubberDelta(offset.x, viewBounds_.size.x);
-    if (offset.y != 0) position.y -= RubberDelta(offset.y, viewBounds_.size.y);
-  }
+  if (movementType_ == ScrollMovementType::Elastic) position -= RubberDelta(offset, viewBounds_.size);
   SetContentAnchoredPosition(position);
 }
 
@@ -444,17 +559,7 @@ void ScrollRect::OnScroll(const PointerEventData& data) {
   if (!IsActive()) return;
   EnsureLayoutHasRebuilt();
   UpdateBounds();
-  Vec2 delta = data.scrollDelta;
-  // Wheel up shows what is above: the content moves down.
-  delta.y = -delta.y;
-  if (vertical_ && !horizontal_) {
-    if (std::abs(delta.x) > std::abs(delta.y)) delta.y = delta.x;
-    delta.x = 0;
-  }
-  if (horizontal_ && !vertical_) {
-    if (std::abs(delta.y) > std::abs(delta.x)) delta.x = delta.y;
-    delta.y = 0;
-  }
+  Vec2 delta = WheelScrollDelta(data.scrollDelta, horizontal_, vertical_);
   if (data.scrollDelta.x != 0 || data.scrollDelta.y != 0) scrolling_ = true;
   Vec2 position = content_->AnchoredPosition() + delta * scrollSensitivity_;
   if (movementType_ == ScrollMovementType::Clamped)
@@ -472,34 +577,17 @@ void ScrollRect::LateUpdate() {
   Vec2 offset = CalculateOffset({});
   if (dt > 0) {
     if (!dragging_ && (!ApproxEqual(offset, {}) || !ApproxEqual(velocity_, {}))) {
-      Vec2 position = content->AnchoredPosition();
-      for (int axis = 0; axis < 2; ++axis) {
-        if (movementType_ == ScrollMovementType::Elastic && At(offset, axis) != 0) {
-          float speed = At(velocity_, axis);
-          float smoothTime = scrolling_ ? elasticity_ * 3 : elasticity_;
-          float current = At(content->AnchoredPosition(), axis);
-          At(position, axis) = SmoothDamp(current, current + At(offset, axis), speed, smoothTime,
-                                          std::numeric_limits<float>::infinity(), dt);
-          if (std::abs(speed) < 1) speed = 0;
-          At(velocity_, axis) = speed;
-        } else if (inertia_) {
-          At(velocity_, axis) *= std::pow(decelerationRate_, dt);
-          if (std::abs(At(velocity_, axis)) < 1) At(velocity_, axis) = 0;
-          At(position, axis) += At(velocity_, axis) * dt;
-        } else {
-          At(velocity_, axis) = 0;
-        }
-      }
+      Vec2 position = CoastScrollContent(content->AnchoredPosition(), offset, velocity_,
+                                         movementType_ == ScrollMovementType::Elastic,
+                                         scrolling_ ? elasticity_ * 3 : elasticity_, inertia_, decelerationRate_, dt);
       if (movementType_ == ScrollMovementType::Clamped) {
         offset = CalculateOffset(position - content->AnchoredPosition());
         position += offset;
       }
       SetContentAnchoredPosition(position);
     }
-    if (dragging_ && inertia_) {
-      Vec2 fresh = (content->AnchoredPosition() - prevPosition_) / dt;
-      velocity_ = velocity_ + (fresh - velocity_) * Clamp(dt * 10, 0, 1);
-    }
+    if (dragging_ && inertia_)
+      velocity_ = FollowDragVelocity(velocity_, content->AnchoredPosition() - prevPosition_, dt);
   }
   if (!viewBounds_.ApproxEquals(prevViewBounds_) || !contentBounds_.ApproxEquals(prevContentBounds_) ||
       !ApproxEqual(content->AnchoredPosition(), prevPosition_)) {
@@ -520,13 +608,11 @@ void ScrollRect::UpdatePrevData() {
 
 void ScrollRect::UpdateScrollbars(Vec2 offset) {
   if (Scrollbar* h = horizontalScrollbar_.Get()) {
-    h->SetSize(
-        contentBounds_.size.x > 0 ? Clamp((viewBounds_.size.x - std::abs(offset.x)) / contentBounds_.size.x, 0, 1) : 1);
+    h->SetSize(ScrollbarSize(viewBounds_.size.x, offset.x, contentBounds_.size.x));
     h->SetValue(HorizontalNormalizedPosition());
   }
   if (Scrollbar* v = verticalScrollbar_.Get()) {
-    v->SetSize(
-        contentBounds_.size.y > 0 ? Clamp((viewBounds_.size.y - std::abs(offset.y)) / contentBounds_.size.y, 0, 1) : 1);
+    v->SetSize(ScrollbarSize(viewBounds_.size.y, offset.y, contentBounds_.size.y));
     v->SetValue(VerticalNormalizedPosition());
   }
 }
@@ -543,19 +629,13 @@ void ScrollRect::UpdateScrollbarVisibility() {
 }
 
 void ScrollRect::UpdateCachedData() {
-  SceneObject* self = Owner();
   Scrollbar* h = horizontalScrollbar_.Get();
   Scrollbar* v = verticalScrollbar_.Get();
   hScrollbarRect_ = h ? h->GetRectTransform() : nullptr;
   vScrollbarRect_ = v ? v->GetRectTransform() : nullptr;
-  bool viewIsChild = ViewRect()->Owner()->Parent() == self;
-  bool hIsChild = !hScrollbarRect_ || hScrollbarRect_->Owner()->Parent() == self;
-  bool vIsChild = !vScrollbarRect_ || vScrollbarRect_->Owner()->Parent() == self;
-  bool allChildren = viewIsChild && hIsChild && vIsChild;
-  hSliderExpand_ = allChildren && hScrollbarRect_ && hVisibility_ == ScrollbarVisibility::AutoHideAndExpandViewport;
-  vSliderExpand_ = allChildren && vScrollbarRect_ && vVisibility_ == ScrollbarVisibility::AutoHideAndExpandViewport;
-  hSliderHeight_ = hScrollbarRect_ ? hScrollbarRect_->GetRect().height : 0;
-  vSliderWidth_ = vScrollbarRect_ ? vScrollbarRect_->GetRect().width : 0;
+  room_ = ScrollbarRoom::Of(*Owner(), *ViewRect(), hScrollbarRect_.Get(),
+                            hVisibility_ == ScrollbarVisibility::AutoHideAndExpandViewport, vScrollbarRect_.Get(),
+                            vVisibility_ == ScrollbarVisibility::AutoHideAndExpandViewport);
 }
 
 void ScrollRect::Rebuild(CanvasUpdate phase) {
@@ -570,50 +650,18 @@ void ScrollRect::Rebuild(CanvasUpdate phase) {
 
 void ScrollRect::SetLayoutHorizontal() {
   tracker_.Clear();
-  RectTransform* view = ViewRect();
-  auto recompute = [this, view] {
-    Rect vr = view->GetRect();
-    viewBounds_ = {{vr.x + vr.width * 0.5f, vr.y + vr.height * 0.5f}, {vr.width, vr.height}};
+  room_.LayOutView(tracker_, this, *ViewRect(), content_.Get(), {hSpacing_, vSpacing_}, [this] {
+    viewBounds_ = RectBounds(*ViewRect());
     contentBounds_ = GetBounds();
-  };
-  if (hSliderExpand_ || vSliderExpand_) {
-    tracker_.Add(this, view, kDrivenAnchors | kDrivenSizeDelta | kDrivenAnchoredPosition);
-    view->Set({0, 0}, {1, 1}, view->Pivot(), {0, 0}, {0, 0});
-    if (RectTransform* content = content_.Get()) LayoutRebuilder::ForceRebuildLayoutImmediate(content);
-    recompute();
-  }
-  if (vSliderExpand_ && VScrollingNeeded()) {
-    view->SetSizeDelta({-(vSliderWidth_ + vSpacing_), view->SizeDelta().y});
-    if (RectTransform* content = content_.Get()) LayoutRebuilder::ForceRebuildLayoutImmediate(content);
-    recompute();
-  }
-  if (hSliderExpand_ && HScrollingNeeded()) {
-    view->SetSizeDelta({view->SizeDelta().x, -(hSliderHeight_ + hSpacing_)});
-    recompute();
-  }
-  if (vSliderExpand_ && VScrollingNeeded() && view->SizeDelta().x == 0 && view->SizeDelta().y < 0) {
-    view->SetSizeDelta({-(vSliderWidth_ + vSpacing_), view->SizeDelta().y});
-  }
+    return std::array<bool, 2>{HScrollingNeeded(), VScrollingNeeded()};
+  });
 }
 
 void ScrollRect::SetLayoutVertical() {
-  UpdateScrollbarLayout();
-  Rect vr = ViewRect()->GetRect();
-  viewBounds_ = {{vr.x + vr.width * 0.5f, vr.y + vr.height * 0.5f}, {vr.width, vr.height}};
+  room_.LayOutScrollbars(tracker_, this, hScrollbarRect_.Get(), vScrollbarRect_.Get(), {hSpacing_, vSpacing_},
+                         {HScrollingNeeded(), VScrollingNeeded()});
+  viewBounds_ = RectBounds(*ViewRect());
   contentBounds_ = GetBounds();
-}
-
-void ScrollRect::UpdateScrollbarLayout() {
-  if (RectTransform* h = hScrollbarRect_.Get(); vSliderExpand_ && h) {
-    tracker_.Add(this, h, kDrivenAnchorMinX | kDrivenAnchorMaxX | kDrivenSizeDeltaX | kDrivenAnchoredPositionX);
-    h->Set({0, h->AnchorMin().y}, {1, h->AnchorMax().y}, h->Pivot(), {0, h->AnchoredPosition().y},
-           {VScrollingNeeded() ? -(vSliderWidth_ + vSpacing_) : 0, h->SizeDelta().y});
-  }
-  if (RectTransform* v = vScrollbarRect_.Get(); hSliderExpand_ && v) {
-    tracker_.Add(this, v, kDrivenAnchorMinY | kDrivenAnchorMaxY | kDrivenSizeDeltaY | kDrivenAnchoredPositionY);
-    v->Set({v->AnchorMin().x, 0}, {v->AnchorMax().x, 1}, v->Pivot(), {v->AnchoredPosition().x, 0},
-           {v->SizeDelta().x, HScrollingNeeded() ? -(hSliderHeight_ + hSpacing_) : 0});
-  }
 }
 
 void ScrollRect::OnEnable() {

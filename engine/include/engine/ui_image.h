@@ -24,40 +24,10 @@
 
 #include "engine/sprite.h"
 #include "engine/ui_graphic.h"
+#include "engine/ui_image_geometry.h"
 #include "engine/ui_layout.h"
 
 namespace engine {
-
-// Four values around a rectangle: texture coordinate boxes (v up), borders and margins.
-struct UiEdges {
-  float left = 0, bottom = 0, right = 0, top = 0;
-  friend bool operator==(UiEdges, UiEdges) = default;
-};
-
-// What the interface reads of a sprite.
-class SpriteData {
- public:
-  // The texture rectangle in texture coordinates, v up from the image's bottom-left corner.
-  static UiEdges OuterUv(const Sprite& sprite);
-  // The texture rectangle inside the border.
-  static UiEdges InnerUv(const Sprite& sprite);
-  // Transparent margins trimmed off the sprite, in pixels: sprites here are never trimmed.
-  static UiEdges Padding(const Sprite& sprite);
-  static UiEdges Border(const Sprite& sprite);
-  // The smallest size a sliced sprite can be drawn at: both borders, in pixels.
-  static Vec2 MinSize(const Sprite& sprite);
-  // Sprites here are never packed into atlases, and their textures never repeat.
-  static bool Packed(const Sprite&) { return false; }
-  static bool TextureRepeats(const Sprite&) { return false; }
-  // The image's alpha (0..1) at texture coordinates (v up), sampled bilinearly.
-  static float SampleAlpha(const Sprite& sprite, Vec2 uv);
-};
-
-enum class UiImageType : uint8_t { Simple, Sliced, Tiled, Filled };
-enum class FillMethod : uint8_t { Horizontal, Vertical, Radial90, Radial180, Radial360 };
-// fillOrigin per method: Horizontal 0 Left, 1 Right; Vertical 0 Bottom, 1 Top; Radial90 0
-// BottomLeft, 1 TopLeft, 2 TopRight, 3 BottomRight; Radial180 0 Bottom, 1 Left, 2 Top, 3 Right;
-// Radial360 0 Bottom, 1 Right, 2 Top, 3 Left.
 
 class UiImage : public MaskableGraphic, public ILayoutElement, public ICanvasRaycastFilter {
  public:
@@ -113,13 +83,7 @@ class UiImage : public MaskableGraphic, public ILayoutElement, public ICanvasRay
 
  private:
   friend void RegisterUiTypes();
-  // (x0, y0, x1, y1) of the drawn part of the rectangle, for Simple and Filled.
-  UiEdges DrawingDimensions(bool preserveAspect) const;
-  UiEdges AdjustedBorders(UiEdges border, Rect adjusted) const;
-  void GenerateSimple(MeshBuilder& mesh, bool preserveAspect) const;
-  void GenerateSliced(MeshBuilder& mesh) const;
-  void GenerateTiled(MeshBuilder& mesh) const;
-  void GenerateFilled(MeshBuilder& mesh) const;
+  ImageFrame Frame() const { return ImageFrame::Of(*this, *ActiveSprite(), PixelsPerUnit()); }
 
   std::shared_ptr<Sprite> sprite_;
   std::shared_ptr<Sprite> overrideSprite_;
@@ -132,9 +96,5 @@ class UiImage : public MaskableGraphic, public ILayoutElement, public ICanvasRay
   int fillOrigin_ = 0;
   float alphaHitThreshold_ = 0;
 };
-
-// The cut of one quad of a radial fill around corner `corner` (0..3 from bottom-left
-// clockwise, as the quad's corners are listed); false when nothing of it is drawn.
-bool RadialCut(Vec2 (&xy)[4], Vec2 (&uv)[4], float fill, bool invert, int corner);
 
 }  // namespace engine

@@ -22,7 +22,9 @@
 //     AutoHideAndExpandViewport ones also give their room to the view.
 // The normalised position (0 at the left / bottom, 1 at the right / top) can be read and set at
 // any time, for example by a tween through its getter and setter.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "engine/event_system.h"
@@ -45,6 +47,58 @@ struct UiBounds {
   Vec2 Min() const { return center - size * 0.5f; }
   Vec2 Max() const { return center + size * 0.5f; }
   bool ApproxEquals(const UiBounds& o) const;
+};
+
+// ---- the scroll view's geometry, shared by every scroll view ----
+
+// A rectangle's own centre and size.
+UiBounds RectBounds(const RectTransform& rect);
+// The box of four world corners in the view's space.
+UiBounds BoundsInView(const std::array<Vec3, 4>& worldCorners, const RectTransform& view);
+// Content smaller than the view counts as filling it, grown away from its pivot: with a top
+// pivot it rests at the top.
+void FitContentToView(UiBounds& content, const UiBounds& view, Vec2 contentPivot);
+// The correction that keeps the content covering the view after a move by delta, on the axes
+// that scroll; differences of `tolerance` or less are let be.
+Vec2 ScrollOffset(const UiBounds& view, const UiBounds& content, Vec2 delta, bool horizontal, bool vertical,
+                  float tolerance);
+// The rubber-band stretch of each axis over an edge by `offset`.
+Vec2 RubberDelta(Vec2 offset, Vec2 viewSize);
+// 0 with the content's near edge at the view's, 1 with its far edge there.
+float NormalizedScrollPosition(const UiBounds& view, const UiBounds& content, int axis);
+// The content's coordinate on the axis that puts it at normalised position `value`.
+float NormalizedScrollTarget(const UiBounds& view, const UiBounds& content, float coordinate, float value, int axis);
+bool ScrollingNeeded(const UiBounds& view, const UiBounds& content, int axis);
+// The share of the content a scrollbar's handle shows, less an overshoot.
+float ScrollbarSize(float viewSize, float overshoot, float contentSize);
+// The wheel's delta as the content moves: wheel up shows what is above, and a view that scrolls
+// on one axis only takes the stronger of the two.
+Vec2 WheelScrollDelta(Vec2 wheel, bool horizontal, bool vertical);
+// One step of content let go: an elastic axis past an edge (offset) springs back over
+// `smoothTime`, any other coasts with inertia or stops. Returns the new position.
+Vec2 CoastScrollContent(Vec2 position, Vec2 offset, Vec2& velocity, bool elastic, float smoothTime, bool inertia,
+                        float decelerationRate, float deltaTime);
+// The drag's speed followed over the last frames, from how far the content moved in this one.
+Vec2 FollowDragVelocity(Vec2 velocity, Vec2 moved, float deltaTime);
+
+// What a scroll view's scrollbars take of its view when they expand it. Spacing below is the
+// (horizontal scrollbar's, vertical scrollbar's) gap to the view.
+struct ScrollbarRoom {
+  bool hExpand = false, vExpand = false;
+  float hHeight = 0, vWidth = 0;  // the scrollbars' thickness
+
+  // Scrollbars expand the view only when the view and both scrollbars are children of the
+  // scroll view's own object.
+  static ScrollbarRoom Of(const SceneObject& scrollView, const RectTransform& view, const RectTransform* hBar,
+                          bool hExpandWanted, const RectTransform* vBar, bool vExpandWanted);
+  // The horizontal layout step: the view fills the scroll view, then gives each expanding
+  // scrollbar that is needed its room (thickness + spacing). `measure` works the bounds out
+  // again and answers which axes need scrolling.
+  void LayOutView(DrivenRectTransformTracker& tracker, Component* driver, RectTransform& view, RectTransform* content,
+                  Vec2 spacing, const std::function<std::array<bool, 2>()>& measure) const;
+  // The vertical layout step: each scrollbar leaves the room of the other expanding one.
+  void LayOutScrollbars(DrivenRectTransformTracker& tracker, Component* driver, RectTransform* hBar,
+                        RectTransform* vBar, Vec2 spacing, std::array<bool, 2> needed) const;
 };
 
 enum class ScrollbarDirection : uint8_t { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
@@ -211,7 +265,6 @@ class ScrollRect : public UiBehaviour,
   void UpdatePrevData();
   void UpdateScrollbars(Vec2 offset);
   void UpdateScrollbarVisibility();
-  void UpdateScrollbarLayout();
   void SetDirty();
   void SetDirtyCaching();
   void AddListeners();
@@ -244,8 +297,7 @@ class ScrollRect : public UiBehaviour,
   Vec2 prevPosition_;
   UiBounds prevContentBounds_, prevViewBounds_;
   bool hasRebuiltLayout_ = false;
-  bool hSliderExpand_ = false, vSliderExpand_ = false;
-  float hSliderHeight_ = 0, vSliderWidth_ = 0;
+  ScrollbarRoom room_;
   Handle<RectTransform> hScrollbarRect_, vScrollbarRect_;
   Handle<Scrollbar> listenedH_, listenedV_;
   int hListener_ = 0, vListener_ = 0;
