@@ -69,6 +69,8 @@ engine::EngineOptions EngineOptionsFrom(const Options& o) {
 #endif
   e.dataDir = o.dataDir;
   e.assetDir = o.assetDir;
+  e.screenWidth = o.width;
+  e.screenHeight = o.height;
   return e;
 }
 

@@ -122,6 +122,16 @@ ParsedOptions ParseOptions(const std::vector<std::string_view>& args, const Envi
         return fail("--fixed-dt needs seconds above 0 and at most 1, not '" + std::string(value) + "'");
       }
       o.fixedDt = dt;
+    } else if (name == "--size") {
+      if (!takeValue()) return result;
+      const std::size_t x = value.find('x');
+      int width = 0, height = 0;
+      if (x == std::string_view::npos || !ParseInteger(value.substr(0, x), width) ||
+          !ParseInteger(value.substr(x + 1), height) || width < 100 || height < 100 || width > 8192 || height > 8192) {
+        return fail("--size needs WIDTHxHEIGHT in pixels from 100 to 8192, not '" + std::string(value) + "'");
+      }
+      o.width = width;
+      o.height = height;
     } else if (arg.starts_with("-")) {
       return fail("unknown option " + std::string(name));
     } else {
@@ -144,6 +154,7 @@ std::string Usage() {
        "  --fixed-dt SECONDS   advance every frame by exactly this much time\n"
        "  --frames N           stop after N frames\n"
        "  --screenshot FILE    save the last frame as a PNG image\n"
+       "  --size WxH           the window (or headless frame) in pixels (default 540x960)\n"
        "  --script FILE        play a scripted session (text, or JSON when FILE ends in .json)\n"
        "  --scene PATH         start with this scene file of the data folder (default scenes/main.json)\n"
        "  --assets DIR         the game's data folder (default "

@@ -22,6 +22,8 @@ struct Options {
   std::filesystem::path screenshot;        // empty: none
   std::filesystem::path script;            // empty: none
   std::string scene = "scenes/main.json";  // the scene file to start with, inside the asset folder
+  int width = 540;                         // the window, or the headless frame, in pixels
+  int height = 960;
 };
 
 struct ParsedOptions {

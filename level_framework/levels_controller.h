@@ -3,7 +3,7 @@
 //
 // A level is its index in the scene-set list of template paths, comics included; a path with
 // "Levels" in it is a room, any other a comic. The loaded level is the single child of the
-// controller's own object ("/LevelContainer"), placed at (0, 1.4) for a room and at 0 for a comic.
+// controller's own object ("/LevelContainer"), placed at (0, kRoomHeight) for a room and at 0 for a comic.
 // Progress is one record per index, "Progress.Level017" = {"id":17,"state":2}; a state only rises.
 #include <cstddef>
 #include <cstdint>
@@ -66,8 +66,9 @@ class LevelResolvedEvent {
 class LevelsController final : public engine::Component, public ILevelsController {
  public:
   static constexpr std::string_view LEVEL_DATA_KEY = "Progress.Level{0:D3}";
-  // Rooms stand on the inventory bar; comics fill the screen.
-  static constexpr float kRoomHeight = 1.4f;
+  // Rooms stand on the inventory bar, their door and floor clear of it on 9:16 and taller
+  // screens; comics fill the screen.
+  static constexpr float kRoomHeight = 1.7f;
 
   // The last one created; the analytics component reaches the level list through it.
   static LevelsController* Default() { return _default.Get(); }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/audio.h"
@@ -84,6 +85,8 @@ class PowerView final : public Actor {
   float TotalLength() const { return _totalLength; }
   float CurrentLength() const { return _currentLength; }
   const std::vector<engine::Handle<PowerPartView>>& Parts() const { return _parts; }
+  // The segments in fill order, before the line starts (a route builds them as it wakes).
+  void SetParts(std::vector<engine::Handle<PowerPartView>> parts) { _parts = std::move(parts); }
   const std::vector<EffectEvent>& Effects() const { return _effects; }
 
   bool inverted = false;

@@ -4,6 +4,7 @@
 #include "engine/renderers.h"
 #include "engine/type_registry.h"
 #include "level_framework/lock.h"
+#include "level_framework/power_route.h"
 #include "level_framework/power_view.h"
 #include "level_framework/touch_handlers.h"
 #include "level_framework/view.h"
@@ -46,6 +47,7 @@ void RegisterViewTypes() {
       .Field("soundName", &PowerView::EffectEvent::soundName)
       .Field("executed", &PowerView::EffectEvent::executed);
   engine::TypeRegistry::Component<PowerView>("PowerView");
+  engine::TypeRegistry::Component<PowerRoute>("PowerRoute");
 }
 
 }  // namespace BriskoGames::NolvexProject

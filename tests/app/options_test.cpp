@@ -57,15 +57,17 @@ TEST(Options, DataDirFollowsXdgDataHome) {
 TEST(Options, EveryOptionInBothSpellings) {
   for (bool inlineValues : {false, true}) {
     std::vector<std::string> owned = {
-        "--headless", "--dev", "--seed",       "42",       "--fixed-dt", "0.02",
-        "--frames",   "10",    "--screenshot", "shot.png", "--script",   "s.txt",
-        "--data-dir", "d",     "--assets",     "a",        "--scene",    "scenes/demo.json"};
+        "--headless", "--dev",   "--seed",       "42",       "--fixed-dt", "0.02",
+        "--frames",   "10",      "--screenshot", "shot.png", "--script",   "s.txt",
+        "--data-dir", "d",       "--assets",     "a",        "--scene",    "scenes/demo.json",
+        "--size",     "720x1600"};
     if (inlineValues) {
       owned = {"--headless",     "--dev",
                "--seed=42",      "--fixed-dt=0.02",
                "--frames=10",    "--screenshot=shot.png",
                "--script=s.txt", "--data-dir=d",
-               "--assets=a",     "--scene=scenes/demo.json"};
+               "--assets=a",     "--scene=scenes/demo.json",
+               "--size=720x1600"};
     }
     std::vector<std::string_view> args(owned.begin(), owned.end());
     ParsedOptions p = Parse(args);
@@ -81,6 +83,8 @@ TEST(Options, EveryOptionInBothSpellings) {
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.assetDir, "a");
     EXPECT_EQ(o.scene, "scenes/demo.json");
+    EXPECT_EQ(o.width, 720);
+    EXPECT_EQ(o.height, 1600);
   }
   EXPECT_EQ(Parse({}).options.scene, "scenes/main.json");
   EXPECT_TRUE(Parse({"--help"}).options.help);
@@ -112,6 +116,9 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
       {{"--fixed-dt", "nan"}, "--fixed-dt needs seconds above 0 and at most 1, not 'nan'"},
       {{"--fixed-dt", "2"}, "--fixed-dt needs seconds above 0 and at most 1, not '2'"},
       {{"--fixed-dt", "fast"}, "--fixed-dt needs seconds above 0 and at most 1, not 'fast'"},
+      {{"--size", "720"}, "--size needs WIDTHxHEIGHT in pixels from 100 to 8192, not '720'"},
+      {{"--size", "720x"}, "--size needs WIDTHxHEIGHT in pixels from 100 to 8192, not '720x'"},
+      {{"--size", "50x1600"}, "--size needs WIDTHxHEIGHT in pixels from 100 to 8192, not '50x1600'"},
       {{"--headless=yes"}, "option --headless takes no value"},
       {{"--headless", "--frames"}, "option --frames needs a value"},
   };
@@ -124,7 +131,7 @@ TEST(Options, BadCommandLinesAreRefusedWithAReason) {
 TEST(Options, UsageNamesEveryOption) {
   std::string usage = Usage();
   for (const char* name : {"--headless", "--data-dir", "--dev", "--seed", "--fixed-dt", "--frames", "--screenshot",
-                           "--script", "--scene", "--assets", "--help"}) {
+                           "--script", "--scene", "--assets", "--size", "--help"}) {
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   }
 }

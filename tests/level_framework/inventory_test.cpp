@@ -758,12 +758,12 @@ class InventoryBarTest : public InventoryTest {
 // The bar stands on the strip the banner ad takes during play.
 constexpr float kBannerStrip = 120;
 
-TEST_F(InventoryBarTest, TheGameBarFillsTenCellsInOneRowFromTheLeft) {
+TEST_F(InventoryBarTest, TheGameBarFillsEightCellsInOneRowFromTheLeft) {
   InventoryScene s(std::string(kGameCanvas), kBareRoom, 720, 1280);
   engine::SceneObject* room = s.Find("/Room");
   const auto bar = s.Get<engine::RectTransform>("/UI/Inventory/Bar")->WorldCorners();
   float previousRight = bar[0].x;
-  for (int n = 1; n <= 10; ++n) {
+  for (int n = 1; n <= 8; ++n) {
     SCOPED_TRACE(n);
     engine::SceneObject* item = s.core.engine.GetScene().CreateObject("Item" + std::to_string(n), room);
     ASSERT_TRUE(s.inventory->PickupEntity(item->AddComponent<Entity>()));
@@ -773,13 +773,13 @@ TEST_F(InventoryBarTest, TheGameBarFillsTenCellsInOneRowFromTheLeft) {
     EXPECT_EQ(cell->EntityIcon(), s.Get<engine::UiImage>(path + "/DragTarget/Icon"));
     EXPECT_EQ(cell->InfoIcon(), s.Get<engine::UiImage>(path + "/InfoIcon"));
     EXPECT_FALSE(cell->InfoIcon()->Enabled());
-    // Inside the bar, right of the cell before, all at one height.
+    // Inside the bar, right of the cell before (touching it), all at one height.
     const auto corners = cell->Rectangle()->WorldCorners();
-    EXPECT_GT(corners[0].x, previousRight);
+    EXPECT_GE(corners[0].x, previousRight - 1e-3f);
     EXPECT_LE(corners[2].x, bar[2].x);
     EXPECT_GE(corners[0].y, bar[0].y);
     EXPECT_LE(corners[2].y, bar[2].y);
-    EXPECT_NEAR(corners[0].y, kBannerStrip + 72 - 32, 1e-3f);
+    EXPECT_NEAR(corners[0].y, kBannerStrip + 72 - 44, 1e-3f);
     previousRight = corners[2].x;
     // A hint points 65 units over the cell's centre.
     const Vec2 at = s.inventory->ItemPosition(item->Name());

@@ -590,8 +590,8 @@ TEST_F(LevelsTest, ALoadedRoomStandsAboveTheBarAndAComicAtTheOrigin) {
     engine::Vec3 position;
     LevelType type;
   };
-  for (const Case& c :
-       {Case{1, "Room", {0, 1.4f, 0}, LevelType::Level}, Case{0, "Comic", {0, 0, 0}, LevelType::Comics}}) {
+  for (const Case& c : {Case{1, "Room", {0, LevelsController::kRoomHeight, 0}, LevelType::Level},
+                        Case{0, "Comic", {0, 0, 0}, LevelType::Comics}}) {
     LevelsScene s;
     s.Load(c.id);
     engine::SceneObject* container = Testing::FindOrThrow(s.engine.GetScene(), "/LevelContainer");

@@ -492,6 +492,128 @@ TEST_F(GamePropsTest, EveryViewActionOfTheGameLoads) {
   EXPECT_GE(count, 4);
 }
 
+// ---- lines laid out from a route ----
+
+bool Near(engine::Vec2 a, engine::Vec2 b) {
+  return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f;
+}
+
+// The game's line, included the way a room includes it, with the route given in the room's units.
+struct RouteScene {
+  explicit RouteScene(const std::string& line) : core(kStep) {
+    auto data = engine::SceneData::ParseTemplate("route_test.json", R"({"objects": [
+        {"name": "Room", "position": [0, 1.4], "children": [)" + line + "]}]}");
+    engine::SceneData::Build(*data, core.engine.GetScene().Root());
+    core.engine.Frame();
+  }
+  engine::SceneObject* Find(const std::string& path) { return Testing::FindOrThrow(core.engine.GetScene(), path); }
+  PowerView* Line() { return Testing::GetOrThrow<PowerView>(core.engine.GetScene(), "Room/Line"); }
+
+  CoreTests::LogCapture log;
+  CoreTests::CoreScene core;
+};
+
+std::string LineWithRoute(const std::string& points) {
+  return R"({"template": "props/power_line.json", "name": "Line", "overrides": {"": {"components": {
+      "PowerRoute": {"_points": )" +
+         points + "}}}}}";
+}
+
+TEST_F(GamePropsTest, ARouteBuildsOneSegmentPerLegWithItsCableAndAJointAtEveryBend) {
+  RouteScene s(LineWithRoute("[[-2.5, 1.5], [-2.5, 2], [-0.7, 2], [-0.7, -1.9]]"));
+  PowerView* line = s.Line();
+  struct Leg {
+    engine::Vec2 from, direction;
+    float length;
+  };
+  const Leg legs[] = {{{-2.5f, 1.5f}, {0, 1}, 0.5f}, {{-2.5f, 2}, {1, 0}, 1.8f}, {{-0.7f, 2}, {0, -1}, 3.9f}};
+  ASSERT_EQ(line->Parts().size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    PowerPartView* part = line->Parts()[i].Get();
+    ASSERT_NE(part, nullptr);
+    engine::SceneObject* object = part->Owner();
+    EXPECT_EQ(object->Path(), "/Room/Line/Part" + std::to_string(i));
+    EXPECT_TRUE(Near(object->Position().xy(), legs[i].from + engine::Vec2{0, 1.4f})) << "starts on its point";
+    EXPECT_TRUE(Near(object->Up(), legs[i].direction)) << "turned along its leg";
+    EXPECT_NEAR(part->Length(), legs[i].length, 1e-5f);
+    EXPECT_FLOAT_EQ(part->Renderer()->Size().x, 0.25f);
+    EXPECT_FLOAT_EQ(part->FilledLength(), 0) << "empty until played";
+    auto* cable = s.Find("Room/Line/Part" + std::to_string(i) + "/Cable")->GetComponent<engine::SpriteRenderer>();
+    ASSERT_NE(cable, nullptr);
+    EXPECT_NEAR(cable->Size().y, legs[i].length, 1e-5f) << "the cable is as long as the leg";
+    EXPECT_FLOAT_EQ(cable->Size().x, 0.36f);
+    EXPECT_LT(cable->SortingOrder(), part->Renderer()->SortingOrder()) << "the energy draws over its cable";
+  }
+  EXPECT_NEAR(line->TotalLength(), 0.5f + 1.8f + 3.9f, 1e-5f);
+  for (int bend = 1; bend <= 2; ++bend) {
+    SCOPED_TRACE(bend);
+    engine::SceneObject* joint = s.Find("Room/Line/Joint" + std::to_string(bend));
+    EXPECT_TRUE(Near(joint->Position().xy(), legs[bend].from + engine::Vec2{0, 1.4f}));
+  }
+  EXPECT_EQ(s.core.engine.GetScene().Find("/Room/Line/Joint3"), nullptr) << "no joint at the ends";
+  EXPECT_EQ(s.core.engine.GetScene().Find("/Room/Line/Joint0"), nullptr);
+  EXPECT_TRUE(Near(s.Find("Room/Line/Sparks")->Position().xy(), {-0.7f, -0.5f})) << "the sparks sit on the last point";
+  EXPECT_EQ(s.log.Count(engine::LogLevel::Error, "Power"), 0);
+}
+
+TEST_F(GamePropsTest, ARouteLineFillsFromItsFirstPointToItsLast) {
+  RouteScene s(LineWithRoute("[[0, 0], [0, 2], [2, 2]]"));
+  PowerView* line = s.Line();
+  bool done = false;
+  line->Play()->OnComplete([&done] { done = true; })->Execute();
+  for (int i = 0; i < 400 && !done; ++i) {
+    s.core.engine.Frame();
+    const float first = line->Parts()[0]->FilledLength();
+    if (line->Parts()[1]->FilledLength() > 0) {
+      EXPECT_FLOAT_EQ(first, 2) << "the first leg is full first";
+    }
+  }
+  ASSERT_TRUE(done);
+  EXPECT_FLOAT_EQ(line->Progress(), 1);
+  EXPECT_FLOAT_EQ(line->Parts()[1]->FilledLength(), 2);
+  EXPECT_TRUE(s.Find("Room/Line/Sparks")->GetComponent<engine::ParticleSystem>()->IsPlaying())
+      << "the template's own effect fires at the end";
+}
+
+// A route is checked as the room loads, before anything wakes: the error names the line.
+TEST_F(GamePropsTest, ABadRouteFailsTheLoadNamingTheLineAndItsPoints) {
+  struct Case {
+    std::string line;
+    const char* detail;
+  };
+  const std::string bare = R"({"name": "Line", "components": [)";
+  const Case cases[] = {
+      {LineWithRoute("[]"), ""},
+      {LineWithRoute("[[1, 2]]"), "two points or more, got 1"},
+      {LineWithRoute("[[0, 0], [0, 1], [0, 1]]"), "point 2 is the point before it"},
+      {bare + R"({"type": "PowerView"}, {"type": "PowerRoute"}]})", ""},
+      {bare + R"({"type": "PowerRoute", "_points": [[0, 0], [0, 1]]}]})", "needs a PowerView beside it"},
+      // Parts listed by hand besides the route would be a second, stale layout.
+      {R"({"template": "props/power_line.json", "name": "Line", "overrides": {"": {
+           "components": {"PowerView": {"_parts": ["Line/Extra"]}},
+           "children": [{"name": "Extra", "components": [{"type": "SpriteRenderer"}, {"type": "PowerPartView"}]}]}}})",
+       "lists parts of its own"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    CoreTests::LogCapture log;
+    CoreTests::CoreScene core(kStep);
+    try {
+      auto data = engine::SceneData::ParseTemplate("bad_route.json",
+                                                   R"({"objects": [{"name": "Room", "children": [)" + c.line + "]}]}");
+      engine::SceneData::Build(*data, core.engine.GetScene().Root());
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::SceneDataError& e) {
+      EXPECT_EQ(e.File(), "bad_route.json");
+      EXPECT_EQ(e.ObjectPath(), "Room/Line");
+      EXPECT_NE(e.Field().find("_points"), std::string::npos) << e.Field();
+      EXPECT_NE(e.Detail().find(c.detail), std::string::npos) << e.Detail();
+    }
+    EXPECT_EQ(core.engine.GetScene().Find("/Room"), nullptr) << "nothing of the load is left";
+  }
+}
+
 engine::Rgba8 PixelAt(const engine::Image& image, engine::Vec2 world, float pixelsPerUnit) {
   // The camera looks at the origin; rows are stored from the top.
   const int x = static_cast<int>(image.width / 2 + world.x * pixelsPerUnit);
