@@ -9,7 +9,6 @@
 #include "app/demo_board.h"
 #include "app/script.h"
 #include "app/script_runner.h"
-#include "app/test_room.h"
 #include "core/register_types.h"
 #include "engine/ads_sdk.h"
 #include "engine/animator.h"
@@ -104,7 +103,6 @@ void RegisterGameTypes() {
   RegisterWidgetTypes();
   RegisterDiaryTypes();
   RegisterDemoTypes();
-  RegisterTestRoomTypes();
   RegisterRooms001To020Types();
   RegisterFallbackInputTypes();
   RegisterGatesTypes();

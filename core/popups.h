@@ -22,6 +22,8 @@ class IPopupsController {
   virtual TaskPtr ShowPopup(Popup* popup) = 0;
   virtual TaskPtr ClosePopup() = 0;
   virtual void Reset() = 0;
+  // The open popup shows its solution (the hint dialog calls it once its rewarded video has closed).
+  virtual void TriggerShowHint() = 0;
 };
 
 }  // namespace BriskoGames::NolvexProject

@@ -49,8 +49,7 @@ class PopupsController final : public engine::Component, public IPopupsControlle
   void OnClosePopup() { HidePopup(); }
   void ShowHelp();
   void ShowHint();
-  // The hint dialog calls it once its rewarded video has closed.
-  void TriggerShowHint();
+  void TriggerShowHint() override;
 
  private:
   // Resolved at start, and on first use when a popup is asked for before the first frame.

@@ -335,6 +335,9 @@ class RecordingPopups final : public IPopupsController {
   }
   TaskPtr ClosePopup() override { return AsyncTask::Create(Silence()); }
   void Reset() override {}
+  void TriggerShowHint() override {
+    if (IHint* hint = active ? active->Hint() : nullptr) hint->ShowHint();
+  }
 
   Popup* active = nullptr;
   std::vector<std::string> shown;

@@ -13,8 +13,6 @@
 #include "core/type_names.h"
 #include "engine/analytics.h"
 #include "engine/log.h"
-#include "level_framework/popup.h"
-#include "level_framework/popups_controller.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -24,25 +22,13 @@ constexpr const char* kShopDialog = "Shop";
 // The ads SDK in use, as numbered in the analytics' standard list of networks.
 constexpr int kAdsNetwork = 6;
 
-// The popup service of the game has its own trigger; a stand-in service (tools, tests) is asked
-// for its open popup's hint the same way.
 void TriggerShowHint() {
   IPopupsController* popups = Context::Resolve<IPopupsController>();
   if (!popups) {
     engine::Log::Warning("HintDialogController: no popups service to give the hint");
     return;
   }
-  if (auto* controller = dynamic_cast<PopupsController*>(popups)) {
-    controller->TriggerShowHint();
-    return;
-  }
-  Popup* popup = popups->ActivePopup();
-  IHint* hint = popup ? popup->Hint() : nullptr;
-  if (!hint) {
-    engine::Log::Warning("HintDialogController: no open popup with a hint");
-    return;
-  }
-  hint->ShowHint();
+  popups->TriggerShowHint();
 }
 
 // Read at the moment of use: the tunables may change while the game runs.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/game_app.h"
+#include "app/test_room.h"
 #include "core/context.h"
 #include "core/hints.h"
 #include "core/inventory.h"
@@ -16,6 +17,7 @@
 #include "core/preferences.h"
 #include "engine/analytics.h"
 #include "engine/animator.h"
+#include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/event_system.h"
 #include "engine/physics.h"
@@ -28,7 +30,6 @@
 #include "level_framework/inventory.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
-#include "app/test_room.h"
 #include "service_fakes.h"
 #include "temp_dir.h"
 #include "ui/screens_controller.h"
@@ -45,17 +46,21 @@ std::string ReadTestFile(const std::string& name) {
 
 class RoomInteraction : public ::testing::Test {
  protected:
-  explicit RoomInteraction(const std::string& roomFile = "rooms/test_room.json") {
+  // The hint scenario is stored as an asset under its test data path, so the room can name it.
+  explicit RoomInteraction(const std::string& roomFile = "rooms/test_room.json",
+                           const std::string& hintsFile = "rooms/test_room_hints.json") {
     RegisterGameTypes();
+    RegisterTestRoomTypes();
     engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
     Context::Resolve<IPreferencesController>()->SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
     // Hints only need to know where the room is; the level list's own loading is tested apart.
     levels_.currentPath = "/LevelContainer/TestRoom";
     levels_.loadedLevels = 1;
     Testing::Replace<ILevelsController>(&levels_);
+    scenario_ = HintsScenario::Parse(hintsFile, ReadTestFile(hintsFile));
+    engine::Assets::Store(hintsFile, scenario_);
     auto room = engine::SceneData::ParseTemplate(roomFile, ReadTestFile(roomFile));
     engine::SceneData::Instantiate(*room, Find("/LevelContainer"));
-    scenario_ = HintsScenario::Parse("rooms/test_room_hints.json", ReadTestFile("rooms/test_room_hints.json"));
     Frames(5);
     engine_.GetScene().FindObjectOfType<ScreensController>()->Switch("Game");
     Context::Resolve<IHintsController>()->SetupScenario(scenario_.get());
@@ -176,7 +181,7 @@ TEST_F(RoomInteraction, ABoughtHintShowsTheFirstOpenStageAndCostsOneCrystal) {
 // The small lever room the main road was first played with, kept as test data.
 class LeverRoom : public RoomInteraction {
  protected:
-  LeverRoom() : RoomInteraction("rooms/lever_room.json") {}
+  LeverRoom() : RoomInteraction("rooms/lever_room.json", "rooms/lever_room_hints.json") {}
 };
 
 TEST_F(LeverRoom, TheLeverPowersTheLockAndTheDoorSlidesAside) {

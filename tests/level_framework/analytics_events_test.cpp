@@ -63,6 +63,7 @@ class BoardPopups final : public IPopupsController {
   TaskPtr ShowPopup(Popup*) override { return nullptr; }
   TaskPtr ClosePopup() override { return nullptr; }
   void Reset() override {}
+  void TriggerShowHint() override {}
 
   Popup* board = nullptr;
 };

@@ -76,6 +76,7 @@ class FakePopups final : public IPopupsController {
     return Finish("closed " + name);
   }
   void Reset() override {}
+  void TriggerShowHint() override {}
 
   Popup* active = nullptr;
   std::vector<std::string> calls;

@@ -107,6 +107,7 @@ class TaskPopups final : public IPopupsController {
   }
   TaskPtr ClosePopup() override { return closeTask; }
   void Reset() override {}
+  void TriggerShowHint() override {}
   TaskPtr showTask = AsyncTask::Create(Testing::Silence());
   TaskPtr closeTask = AsyncTask::Create(Testing::Silence());
   Popup* shownPopup = nullptr;

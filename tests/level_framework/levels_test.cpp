@@ -151,6 +151,7 @@ class FakePopups final : public IPopupsController {
   TaskPtr ShowPopup(Popup*) override { return nullptr; }
   TaskPtr ClosePopup() override { return nullptr; }
   void Reset() override { Say("popups Reset"); }
+  void TriggerShowHint() override {}
 };
 
 // Answers what the test sets; a rewarded video stays on screen until the test closes it.

@@ -34,6 +34,7 @@ class HeldPopups final : public IPopupsController {
     return closes.back();
   }
   void Reset() override {}
+  void TriggerShowHint() override {}
 
   std::vector<TaskPtr> closes;
   Testing::NoteCallback note;

@@ -1,6 +1,6 @@
 #pragma once
-// A small room to play a whole level with (assets/Levels/TestRoom.json): the lever powers the line
-// to the door's lock, the lock springs open and the door slides aside.
+// The lever room of the test data (tests/data/rooms/lever_room.json): the lever powers the line to
+// the door's lock, the lock springs open and the door slides aside.
 #include <array>
 
 #include "engine/handle.h"
