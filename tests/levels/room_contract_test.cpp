@@ -215,6 +215,8 @@ TEST_P(RoomContract, ItsOwnSessionPlaysToTheDoorAndTheDoorOpensOnce) {
 TEST_P(RoomContract, WithSoundsOffItsSessionStillReachesTheDoorAndOpensItOnce) {
   ASSERT_TRUE(fs::exists(Script())) << "every listed room has its session: " << Script();
   ExpectTheDoorOpenedOnce(PlaySession(false));
+  EXPECT_NE(Testing::StoredRecords(dir_ / "data")["Preferences"].find("\"soundsEnabled\":false"), std::string::npos)
+      << "the sounds stayed off all through";
 }
 
 // Buys a hint whenever the button is ready and does only what the hint shows: taps the object
@@ -291,6 +293,8 @@ TEST_P(RoomContract, WithABoardThatSolvesItselfTheDoorOpensFromBoughtHintsAlone)
   EXPECT_TRUE(game.RunUntil([&player] { return player.Done(); }, 10)) << player.bought << " hints bought";
   EXPECT_EQ(Context::Resolve<ILevelsController>()->GetLevelState(GetParam().id), LevelState::RESOLVED);
   EXPECT_EQ(game.Preferences().CrystalsBalance(), 10 - player.bought);
+  game.Seconds(3);
+  EXPECT_EQ(game.sounds.Count("LevelDoorOpen"), 1) << "the door opened once";
 }
 
 INSTANTIATE_TEST_SUITE_P(MainScene, RoomContract, ::testing::ValuesIn(ListedRooms()), Named);
