@@ -118,21 +118,44 @@ class RecordingDialogs final : public IDialogsController {
 
 // ---- sound, camera, texts, preferences ----
 
-// Plays nothing; remembers the names and the frame of every play.
+// Remembers the names, the frame and the task of every play. Alone it plays nothing; with `real`
+// set it stands in front of the real service and hands on every call.
 class RecordingSounds final : public IAudioController {
  public:
   TaskPtr Play(std::string_view name) override {
+    TaskPtr task = real ? real->Play(name) : AsyncTask::Create(Silence());
     plays.emplace_back(name);
     frames.push_back(engine::Time::FrameCount());
+    tasks.push_back(task);
     if (note) note(plays.back());
-    return AsyncTask::Create(Silence());
+    return task;
   }
-  void Stop(std::string_view) override {}
-  void Stop(std::string_view, bool) override {}
-  void ReleaseTask(const TaskPtr&) override {}
+  void Stop(std::string_view name) override {
+    if (real) real->Stop(name);
+  }
+  void Stop(std::string_view name, bool fadeout) override {
+    if (real) real->Stop(name, fadeout);
+  }
+  void ReleaseTask(const TaskPtr& task) override {
+    if (real) real->ReleaseTask(task);
+  }
 
+  int Count(std::string_view name) const { return static_cast<int>(std::count(plays.begin(), plays.end(), name)); }
+  // The task handed out for the first play of `name`.
+  TaskPtr Task(std::string_view name) const {
+    auto it = std::find(plays.begin(), plays.end(), name);
+    return it == plays.end() ? nullptr : tasks[static_cast<std::size_t>(it - plays.begin())];
+  }
+  void Clear() {
+    plays.clear();
+    frames.clear();
+    tasks.clear();
+  }
+
+  IAudioController* real = nullptr;
   std::vector<std::string> plays;
   std::vector<int64_t> frames;
+  std::vector<TaskPtr> tasks;
   NoteCallback note;
 };
 

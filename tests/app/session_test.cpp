@@ -1,27 +1,21 @@
 // The nolvex executable run as a player would run it: scripted sessions against the main scene,
 // a broken main scene, a bad command line, the closing screenshot.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/storage.h"
+#include "game_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // standard output and error together
-};
+using BriskoGames::NolvexProject::Testing::GameRun;
+using BriskoGames::NolvexProject::Testing::PngSize;
+using Outcome = GameRun;
 
 class SessionTest : public ::testing::Test {
  protected:
@@ -35,33 +29,11 @@ class SessionTest : public ::testing::Test {
 
   // Runs the game headless in the scratch folder, with its own data folder.
   Outcome Run(const std::string& arguments, const fs::path& dataDir = {}) {
-    std::string command = "cd '" + dir_.string() +
-                          "' && SDL_AUDIODRIVER=dummy '" NOLVEX_BINARY "' --headless --data-dir '" +
-                          (dataDir.empty() ? dir_ / "data" : dataDir).string() + "' " + arguments + " 2>&1";
-    Outcome out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 512> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    out.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return BriskoGames::NolvexProject::Testing::RunNolvex(
+        dir_, "--data-dir '" + (dataDir.empty() ? dir_ / "data" : dataDir).string() + "' " + arguments);
   }
 
   static std::string Script(const char* name) { return std::string(NOLVEX_TEST_DATA) + "/scripts/" + name; }
-
-  // Width and height from a PNG's header; {0, 0} when the file is no PNG.
-  static std::pair<uint32_t, uint32_t> PngSize(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::array<unsigned char, 24> head{};
-    in.read(reinterpret_cast<char*>(head.data()), head.size());
-    const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!in || !std::equal(signature, signature + 8, head.begin())) return {0, 0};
-    auto be = [&](int at) {
-      return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
-    };
-    return {be(16), be(20)};
-  }
 
   fs::path dir_;
 };

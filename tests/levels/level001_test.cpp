@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -12,93 +11,46 @@
 #include <string>
 #include <vector>
 
-#include "app/game_app.h"
-#include "core/audio.h"
 #include "core/context.h"
 #include "core/levels.h"
-#include "core/preferences.h"
-#include "core/screens.h"
 #include "core/translations.h"
-#include "engine/ads_sdk.h"
-#include "engine/animator.h"
 #include "engine/audio.h"
-#include "engine/engine.h"
-#include "engine/event_system.h"
-#include "engine/object.h"
-#include "engine/physics.h"
 #include "engine/probes.h"
-#include "engine/scene.h"
-#include "engine/scene_data.h"
-#include "engine/ui.h"
 #include "level_framework/hints.h"
-#include "level_framework/pointer_driver.h"
 #include "level_framework/power_view.h"
-#include "level_framework/tutorial.h"
-#include "temp_dir.h"
+#include "room_fixture.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
 
 using States = Level001Controller::States;
 
-constexpr float kStep = 1.0f / 30;
-constexpr int kFramesPerSecond = 30;
+constexpr int kFramesPerSecond = Testing::RoomFixture::kFramesPerSecond;
 const std::string kRoom = "/LevelContainer/Level001";
 
-struct Settings {
-  bool tutorial = true;
-  bool sounds = true;
-};
+using Settings = Testing::RoomStart;
 
 // One visit of room 1 from a fresh start of the game. Every frame notes which of the room's
 // sounds are playing, so a test can say in which frame a sound began and ended.
-class RoomVisit {
+class RoomVisit : public Testing::RoomFixture {
  public:
   explicit RoomVisit(Settings settings) {
-    RegisterGameTypes();
-    engine::Animators::Install(engine_);
-    engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
-    IPreferencesController& preferences = *Context::Resolve<IPreferencesController>();
-    preferences.SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
-    preferences.SetTutorialEnabled(settings.tutorial);
-    preferences.SetSoundsEnabled(settings.sounds);
-    engine_.AddHook(engine::FramePhase::LateUpdate, [this] { NoteSounds(); });
-    Frames(5);
-    Context::Resolve<ILevelsHelper>()->PlayLevel(1, false);
+    Engine().AddHook(engine::FramePhase::LateUpdate, [this] { NoteSounds(); });
+    PlayLevel(1, settings);
     if (!RunUntil([this] { return Bubble("Zemenes"); }, 10)) throw std::runtime_error("the intro never began");
   }
 
-  engine::SceneObject* Find(const std::string& path) {
-    engine::SceneObject* object = engine_.GetScene().Find(path);
-    if (!object) throw std::runtime_error("no " + path);
-    return object;
-  }
-  Level001Controller& Room() { return *Find(kRoom)->GetComponent<Level001Controller>(); }
-  Level001Lever& Lever() { return *Find(kRoom + "/Lever")->GetComponent<Level001Lever>(); }
+  Level001Controller& Room() { return Get<Level001Controller>(kRoom); }
+  Level001Lever& Lever() { return Get<Level001Lever>(kRoom + "/Lever"); }
   bool In(States state) { return Room().CurrentStateEquals(state); }
   float LeverAngle() { return Find(kRoom + "/Lever")->LocalEulerAngles().z; }
 
-  void Frames(int n) { pointer_.Frames(n); }
-  void Seconds(float s) { Frames(static_cast<int>(s * kFramesPerSecond + 0.5f)); }
-  bool RunUntil(const std::function<bool()>& done, float limitSeconds = 10) {
-    for (int i = 0; i < static_cast<int>(limitSeconds * kFramesPerSecond); ++i) {
-      if (done()) return true;
-      pointer_.Frame();
-    }
-    return done();
-  }
-  void Tap(const std::string& path) { pointer_.Tap(engine::Probes::ScreenPointOf(*Find(path)).value()); }
   void TapLever() { Tap(kRoom + "/Lever"); }
   // Closes the speech bubble the way a player does: a tap on the room.
-  void TapWall() { pointer_.Tap({270, 560}); }
+  void TapWall() { Tap(engine::Vec2{270, 560}); }
 
   // The speaker whose bubble is up, if that is `name`.
   bool Bubble(const std::string& name) { return Find("/UI/Screens/Game/Characters/" + name)->ActiveInHierarchy(); }
-  std::string ShownRecord() {
-    TutorialRecord* record = engine_.GetScene().FindObjectOfType<TutorialController>()->ActiveRecord();
-    return record ? record->Uid() : "";
-  }
-  bool DialogShown(const std::string& name) { return Context::Resolve<IDialogsController>()->DialogOpened(name); }
 
   // Closes the four lines and waits for the room to start.
   void FinishIntro() {
@@ -133,7 +85,7 @@ class RoomVisit {
  private:
   void NoteSounds() {
     ++frame_;
-    auto* audio = engine_.GetScene().FindObjectOfType<AudioController>();
+    auto* audio = Scene().FindObjectOfType<AudioController>();
     for (const char* name : {"PowerPlugging", "Clockword", "MetalCreak", "MechanicalButton01", "LevelDoorOpen",
                              "LockBigOpen", "Applauds"}) {
       int count = 0;
@@ -154,15 +106,6 @@ class RoomVisit {
     }
   }
 
-  Testing::TempDir data_;
-  engine::Engine engine_{engine::EngineOptions{
-      .headless = true, .fixedDeltaTime = kStep, .dataDir = data_.path, .assetDir = NOLVEX_ASSET_DIR}};
-  engine::AdsSdk ads_{engine_};
-  engine::AudioSystem audio_{engine_};  // silent headless, but sounds still take their time
-  engine::PhysicsWorld2D physics_{engine_};
-  engine::EventSystem events_{engine_};
-  engine::UiSystem ui_{engine_};
-  Testing::PointerDriver pointer_{engine_};
   std::map<std::string, std::vector<Span>> plays_;
   int64_t frame_ = 0;
 };

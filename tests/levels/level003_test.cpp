@@ -10,39 +10,23 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "app/game_app.h"
 #include "core/audio.h"
 #include "core/context.h"
 #include "core/inventory.h"
 #include "core/levels.h"
-#include "core/preferences.h"
-#include "core/screens.h"
 #include "core/tutorial.h"
-#include "engine/camera.h"
-#include "engine/engine.h"
-#include "engine/event_system.h"
-#include "engine/object.h"
-#include "engine/physics.h"
-#include "engine/probes.h"
-#include "engine/scene.h"
-#include "engine/scene_data.h"
 #include "engine/time.h"
-#include "engine/ui.h"
 #include "level_framework/actor.h"
 #include "level_framework/drag_path_handler.h"
 #include "level_framework/entity.h"
 #include "level_framework/hints.h"
 #include "level_framework/level_controller.h"
 #include "level_framework/levels_controller.h"
-#include "level_framework/pointer_driver.h"
 #include "level_framework/tutorial.h"
-#include "service_fakes.h"
-#include "temp_dir.h"
+#include "room_fixture.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -85,106 +69,47 @@ class TutorialRecorder final : public ITutorialController {
   std::vector<Call> calls;
 };
 
-// The real sound service, remembering each name played and the task it handed out.
-class SoundRecorder final : public IAudioController {
- public:
-  TaskPtr Play(std::string_view name) override {
-    TaskPtr task = real->Play(name);
-    plays.emplace_back(name);
-    tasks.push_back(task);
-    return task;
-  }
-  void Stop(std::string_view name) override { real->Stop(name); }
-  void Stop(std::string_view name, bool fadeout) override { real->Stop(name, fadeout); }
-  void ReleaseTask(const TaskPtr& task) override { real->ReleaseTask(task); }
-
-  int Count(const std::string& name) const { return static_cast<int>(std::count(plays.begin(), plays.end(), name)); }
-  std::shared_ptr<PlaySoundTask> Task(const std::string& name) const {
-    for (std::size_t i = 0; i < plays.size(); ++i) {
-      if (plays[i] == name) return std::dynamic_pointer_cast<PlaySoundTask>(tasks[i]);
-    }
-    return nullptr;
-  }
-
-  IAudioController* real = nullptr;
-  std::vector<std::string> plays;
-  std::vector<TaskPtr> tasks;
+// A base before the room's, so the recorder outlives the scene, which still calls it while it is
+// torn down.
+struct TutorialListener {
+  TutorialRecorder tutorial_;
 };
 
-class Level003 : public ::testing::Test {
+class Level003 : public ::testing::Test, protected TutorialListener, protected Testing::RoomFixture {
  protected:
   Level003() {
-    RegisterGameTypes();
-    engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
-    Preferences().SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
     tutorial_.real = Context::Resolve<ITutorialController>();
-    sounds_.real = Context::Resolve<IAudioController>();
     Testing::Replace<ITutorialController>(&tutorial_);
-    Testing::Replace<IAudioController>(&sounds_);
-    Frames(5);
   }
 
   // Through the level list, as the menu's level button starts it; returns once Activate has run.
-  void StartRoom(bool tutorials, bool sounds = true) {
-    Preferences().SetTutorialEnabled(tutorials);
-    Preferences().SetSoundsEnabled(sounds);
-    engine_.GetScene().Find("/Audio")->GetComponent<AudioController>()->UpdateState();
+  void StartRoom(bool tutorials) {
     tutorial_.calls.clear();
-    sounds_.plays.clear();
-    sounds_.tasks.clear();
-    Context::Resolve<ILevelsHelper>()->PlayLevel(kLevelId, false);
-    WaitUntil([&] {
+    PlayLevel(kLevelId, {.tutorial = tutorials});
+    ASSERT_TRUE(RunUntil([&] {
       LevelController* room = LevelsController::Default()->LoadedLevel();
       return room && room->Owner()->Path() == kRoom && room->CurrentStateEquals(Level003Controller::States::Initial);
-    });
+    }));
     if (tutorials) {
       ASSERT_TRUE(Find(Records() + "/RecordPlank")->ActiveSelf()) << "the plank's record shows at the start";
-      pointer_.BackKey();
+      BackKey();
       Frames(20);  // the dim fades and the input comes back
     }
   }
 
-  IPreferencesController& Preferences() { return *Context::Resolve<IPreferencesController>(); }
   static std::string Records() { return "/UI/Tutorials/Container"; }
-  engine::SceneObject* Find(const std::string& path) {
-    engine::SceneObject* object = engine_.GetScene().Find(path);
-    if (!object) throw std::runtime_error("no " + path);
-    return object;
-  }
-  DragPathHandler& Plank() { return *Find(kRoom + "/Plank")->GetComponent<DragPathHandler>(); }
-  Entity& Crystal() { return *Find(kRoom + "/Crystal")->GetComponent<Entity>(); }
-  Actor& Socket() { return *Find(kRoom + "/CrystalPlace")->GetComponent<Actor>(); }
+  DragPathHandler& Plank() { return Get<DragPathHandler>(kRoom + "/Plank"); }
+  Entity& Crystal() { return Get<Entity>(kRoom + "/Crystal"); }
+  Actor& Socket() { return Get<Actor>(kRoom + "/CrystalPlace"); }
   float PlankFromSource() { return Plank().DistanceFromNode(Plank().GetNodeByName("source")); }
-
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) pointer_.Frame();
-  }
-  void Seconds(float s) { Frames(static_cast<int>(s / kDt + 0.5f)); }
   void WaitUntil(const std::function<bool()>& done, float limit = 10) {
-    for (int i = 0; i < static_cast<int>(limit / kDt); ++i) {
-      if (done()) return;
-      pointer_.Frame();
-    }
-    FAIL() << "still waiting after " << limit << " s";
+    if (!RunUntil(done, limit)) FAIL() << "still waiting after " << limit << " s";
   }
-
-  engine::Vec2 ScreenOf(engine::Vec3 world) { return engine::Camera::Main()->WorldToScreenPoint(world); }
-  engine::Vec2 ScreenOf(const std::string& path) { return engine::Probes::ScreenPointOf(*Find(path)).value(); }
 
   // A finger on the plank, moved `dx` to the right in `steps` frames, then lifted.
   void DragPlank(float dx, int steps = 8) {
     const engine::Vec3 at = Find(kRoom + "/Plank")->Position();
-    const engine::Vec2 from = ScreenOf(at);
-    const engine::Vec2 to = ScreenOf(at + engine::Vec3{dx, 0, 0});
-    pointer_.Press(from);
-    for (int i = 1; i <= steps; ++i) pointer_.MoveTo(from + (to - from) * (static_cast<float>(i) / steps));
-    pointer_.Release();
-  }
-  void Tap(const std::string& path) { pointer_.Tap(ScreenOf(path)); }
-  void Drag(engine::Vec2 from, engine::Vec2 to) {
-    pointer_.Press(from);
-    for (int i = 1; i <= 8; ++i) pointer_.MoveTo(from + (to - from) * (static_cast<float>(i) / 8));
-    pointer_.Release();
+    Drag(ScreenOf(at), ScreenOf(at + engine::Vec3{dx, 0, 0}), steps);
   }
 
   // The plank slid off, the crystal in the inventory (its flight over).
@@ -194,22 +119,10 @@ class Level003 : public ::testing::Test {
     Tap(kRoom + "/Crystal");
     WaitUntil([&] { return !tutorial_.Since("Show Level003TutorialPower").empty(); }, 3);
   }
-  void UseCrystal() { Drag(ScreenOf("/UI/Screens/Game/Inventory/Cells/Cell01"), ScreenOf(kRoom + "/CrystalPlace")); }
-  bool DialogShown(const std::string& name) {
-    IDialogsController* dialogs = Context::Resolve<IDialogsController>();
-    return dialogs->DialogOpened(name);
+  void UseCrystal() { Drag("/UI/Screens/Game/Inventory/Cells/Cell01", kRoom + "/CrystalPlace", 8); }
+  std::shared_ptr<PlaySoundTask> SoundTask(const std::string& name) {
+    return std::dynamic_pointer_cast<PlaySoundTask>(sounds.Task(name));
   }
-
-  // Declared before the engine: the scene still calls them while it is torn down.
-  TutorialRecorder tutorial_;
-  SoundRecorder sounds_;
-  Testing::TempDir data_;
-  engine::Engine engine_{engine::EngineOptions{
-      .headless = true, .fixedDeltaTime = kDt, .dataDir = data_.path, .assetDir = NOLVEX_ASSET_DIR}};
-  engine::PhysicsWorld2D physics_{engine_};
-  engine::EventSystem events_{engine_};
-  engine::UiSystem ui_{engine_};
-  Testing::PointerDriver pointer_{engine_};
 };
 
 struct Release {
@@ -293,7 +206,7 @@ TEST_P(Level003PowerRecord, WithTutorialsOnTheRoomClosesThePowerRecordOnce1300Ms
   EXPECT_EQ(shown->Uid(), "Level003TutorialPower");
   if (playerClosesFirst) {
     Frames(5);
-    pointer_.BackKey();  // straight to the service's layer, not through the recorder
+    pointer.BackKey();  // straight to the service's layer, not through the recorder
     Frames(1);
     EXPECT_FALSE(Find(Records() + "/RecordPower")->ActiveSelf());
   }
@@ -320,7 +233,7 @@ TEST_F(Level003, WithTutorialsOffThePowerRecordNeverShowsAndTheCountdownWaitsFor
   TutorialController* service = Find("/UI/Tutorials")->GetComponent<TutorialController>();
   for (int i = 0; i < 90; ++i) {
     ASSERT_EQ(service->ActiveRecord(), nullptr) << "frame " << i;
-    pointer_.Frame();
+    pointer.Frame();
   }
   EXPECT_EQ(tutorial_.Since("Close").size(), 0u) << "no close while the tutorials are off";
 
@@ -337,7 +250,7 @@ TEST_F(Level003, WithTutorialsOffThePowerRecordNeverShowsAndTheCountdownWaitsFor
 
 TEST_F(Level003, TheDragLoopStartsSilentFollowsThePlankAndTakesAtMostFullSpeed) {
   StartRoom(false);
-  std::shared_ptr<PlaySoundTask> loop = sounds_.Task("WoodDragLoop");
+  std::shared_ptr<PlaySoundTask> loop = SoundTask("WoodDragLoop");
   ASSERT_NE(loop, nullptr);
   ASSERT_NE(loop->Source(), nullptr);
   EXPECT_TRUE(loop->SpeedDepended());
@@ -347,91 +260,63 @@ TEST_F(Level003, TheDragLoopStartsSilentFollowsThePlankAndTakesAtMostFullSpeed) 
   // A slow drag, 0.4 units (one pixel) a frame: the loop plays at that speed.
   const engine::Vec3 at = Find(kRoom + "/Plank")->Position();
   const float slow = 0.4f * kDt;
-  pointer_.Press(ScreenOf(at));
-  pointer_.MoveTo(ScreenOf(at + engine::Vec3{0.12f, 0, 0}));  // past the drag threshold
-  for (int i = 1; i <= 8; ++i) pointer_.MoveTo(ScreenOf(at + engine::Vec3{0.12f + slow * i, 0, 0}));
+  pointer.Press(ScreenOf(at));
+  pointer.MoveTo(ScreenOf(at + engine::Vec3{0.12f, 0, 0}));  // past the drag threshold
+  for (int i = 1; i <= 8; ++i) pointer.MoveTo(ScreenOf(at + engine::Vec3{0.12f + slow * i, 0, 0}));
   EXPECT_NEAR(loop->Source()->Volume(), 0.4f, 0.05f);
 
   // Fast, 3 units a second, then held still: full volume, and from the first still frame on the
   // loop fades from full speed, not from the speed reported.
   const float fast = PlankFromSource();
-  for (int i = 1; i <= 2; ++i) pointer_.MoveTo(ScreenOf(at + engine::Vec3{fast + 0.1f * i, 0, 0}));
+  for (int i = 1; i <= 2; ++i) pointer.MoveTo(ScreenOf(at + engine::Vec3{fast + 0.1f * i, 0, 0}));
   std::vector<float> volumes;
   for (int i = 0; i < 4; ++i) {
-    pointer_.Frame();
+    pointer.Frame();
     volumes.push_back(loop->Source()->Volume());
   }
   EXPECT_EQ(volumes[0], 1.0f);
   EXPECT_EQ(std::count(volumes.begin(), volumes.end(), 1.0f), 1) << volumes[1];
   EXPECT_NEAR(volumes[1], 1 - 2 * kDt, 1e-4f);
   EXPECT_LT(volumes[3], volumes[2]);
-  pointer_.Release();  // short of half a unit: it stays
+  pointer.Release();  // short of half a unit: it stays
   ASSERT_LT(PlankFromSource(), 0.5f);
   Seconds(1);
   EXPECT_EQ(loop->Source()->Volume(), 0) << "faded out once the plank stopped";
 }
 
+// The first visit also marks every hint stage as it goes and stops the drag loop at the door; the
+// second finds the room as new. (The road to the door itself is the sessions'.)
 TEST_F(Level003, TheCompletionChainRunsOncePerVisitAndTheSocketTakesNoMore) {
   for (int visit = 1; visit <= 2; ++visit) {
     SCOPED_TRACE("visit " + std::to_string(visit));
     StartRoom(false);
+    HintsController* hints = HintsController::Default();
+    ASSERT_NE(hints, nullptr);
+    EXPECT_FALSE(hints->StageCompleted(0));
     UncoverAndPickUp();
+    EXPECT_TRUE(hints->StageCompleted(0)) << "DragPlank";
+    EXPECT_TRUE(hints->StageCompleted(1)) << "PickupCrystal";
+    EXPECT_FALSE(Find(kRoom + "/NicheGlow")->ActiveSelf()) << "the niche goes dark without its crystal";
     Seconds(1);
     UseCrystal();
+    EXPECT_TRUE(hints->StageCompleted(2)) << "UseCrystal";
     EXPECT_FALSE(Socket().Touchable());
     WaitUntil([&] { return DialogShown("LevelComplete"); });
+    EXPECT_TRUE(Find(kRoom + "/PowerCrystalEffect/PowerCrystalGlow")->ActiveSelf());
+    EXPECT_EQ(Find(kRoom + "/Shell/Door")->LocalPosition(), (engine::Vec3{3.6f, -4.9f, 0}));
+    for (const auto& task : Find("/Audio")->GetComponent<AudioController>()->ExecutingTasks()) {
+      EXPECT_NE(task->Name(), "WoodDragLoop") << "the loop was stopped";
+    }
     Seconds(3);
     for (const char* sound : {"ItemPlace", "PowerPlugging", "LevelDoorOpen", "Applauds"}) {
-      EXPECT_EQ(sounds_.Count(sound), 1) << sound;
+      EXPECT_EQ(sounds.Count(sound), 1) << sound;
     }
-    EXPECT_EQ(sounds_.Count("WoodDragLoop"), 1);
+    EXPECT_EQ(sounds.Count("WoodDragLoop"), 1);
     EXPECT_FALSE(Context::Resolve<IInventoryController>()->HasItem("Crystal")) << "used up";
     Context::Resolve<IDialogsController>()->CloseDialog("LevelComplete");
     Frames(10);
   }
 }
-
-struct Play {
-  bool tutorials;
-  bool sounds;
-};
-void PrintTo(const Play& p, std::ostream* os) {
-  *os << "tutorials " << (p.tutorials ? "on" : "off") << ", sounds " << (p.sounds ? "on" : "off");
-}
-
-class Level003PlayThrough : public Level003, public ::testing::WithParamInterface<Play> {};
-
-TEST_P(Level003PlayThrough, FromTheStartToTheOpenDoorWithEveryHintStageMarked) {
-  const Play play = GetParam();
-  StartRoom(play.tutorials, play.sounds);
-  HintsController* hints = HintsController::Default();
-  ASSERT_NE(hints, nullptr);
-  EXPECT_FALSE(hints->StageCompleted(0));
-
-  UncoverAndPickUp();
-  EXPECT_TRUE(hints->StageCompleted(0)) << "DragPlank";
-  EXPECT_TRUE(hints->StageCompleted(1)) << "PickupCrystal";
-  EXPECT_FALSE(Find(kRoom + "/NicheGlow")->ActiveSelf()) << "the niche goes dark without its crystal";
-  Seconds(2);  // the power record has gone, if it showed
-  UseCrystal();
-  EXPECT_TRUE(hints->StageCompleted(2)) << "UseCrystal";
-  EXPECT_TRUE(Find(kRoom + "/CrystalPlaced")->ActiveSelf());
-
-  WaitUntil([&] { return DialogShown("LevelComplete"); });
-  EXPECT_TRUE(Find(kRoom + "/PowerCrystalEffect/PowerCrystalGlow")->ActiveSelf());
-  EXPECT_EQ(Find(kRoom + "/Shell/Door")->LocalPosition(), (engine::Vec3{3.6f, -4.9f, 0}));
-  EXPECT_EQ(Context::Resolve<ILevelsController>()->GetLevelState(kLevelId), LevelState::RESOLVED);
-  for (const auto& task : Find("/Audio")->GetComponent<AudioController>()->ExecutingTasks()) {
-    EXPECT_NE(task->Name(), "WoodDragLoop") << "the loop was stopped";
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Settings, Level003PlayThrough,
-                         ::testing::Values(Play{true, true}, Play{false, false}, Play{true, false}),
-                         [](const ::testing::TestParamInfo<Play>& named) {
-                           return std::string(named.param.tutorials ? "Tutorials" : "NoTutorials") +
-                                  (named.param.sounds ? "Sounds" : "Silent");
-                         });
 
 }  // namespace
 }  // namespace BriskoGames::NolvexProject

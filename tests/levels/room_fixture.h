@@ -1,0 +1,182 @@
+#pragma once
+// The real main scene with the engine's systems as the game builds them, a room started through
+// the level list as the levels dialog starts it, and one finger through the real input path.
+// The sound service is the real one behind a recorder, so a test sees what the room asked for.
+// A room's test holds only its puzzle on top of this.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/game_app.h"
+#include "core/audio.h"
+#include "core/context.h"
+#include "core/levels.h"
+#include "core/preferences.h"
+#include "engine/ads_sdk.h"
+#include "engine/animator.h"
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/event_system.h"
+#include "engine/physics.h"
+#include "engine/probes.h"
+#include "engine/renderer.h"
+#include "engine/scene.h"
+#include "engine/scene_data.h"
+#include "engine/ui.h"
+#include "level_framework/level_controller.h"
+#include "level_framework/levels_controller.h"
+#include "level_framework/pointer_driver.h"
+#include "level_framework/tutorial.h"
+#include "service_fakes.h"
+#include "temp_dir.h"
+#include "ui/dialogs_controller.h"
+
+namespace BriskoGames::NolvexProject::Testing {
+
+struct RoomStart {
+  bool tutorial = true;
+  bool sounds = true;
+};
+
+class RoomFixture {
+ public:
+  static constexpr float kStep = 1.0f / 30;
+  static constexpr int kFramesPerSecond = 30;
+
+  // A seed fixes the random source, as --seed does.
+  explicit RoomFixture(std::optional<uint64_t> seed = std::nullopt)
+      : engine_(Options(data_.path, seed)), renderer_(engine::Renderer::CreateHeadless(540, 960)) {
+    RegisterGameTypes();
+    engine::SceneData::LoadScene(engine_.GetScene(), "scenes/main.json");
+    ui_.Attach(*renderer_);
+    Preferences().SetConfirmedPrivacyVersion(Context::PrivacyPolicyVersion());
+    sounds.real = Context::Resolve<IAudioController>();
+    Replace<IAudioController>(&sounds);
+    Frames(5);
+  }
+  virtual ~RoomFixture() = default;
+  RoomFixture(const RoomFixture&) = delete;
+  RoomFixture& operator=(const RoomFixture&) = delete;
+
+  // Level `levelId` of the list started as the levels dialog starts it, with these settings;
+  // returns at once (the cover closes first).
+  void PlayLevel(int levelId, RoomStart start = {}) {
+    Preferences().SetTutorialEnabled(start.tutorial);
+    Preferences().SetSoundsEnabled(start.sounds);
+    if (auto* audio = engine_.GetScene().FindObjectOfType<AudioController>()) audio->UpdateState();
+    sounds.Clear();
+    Context::Resolve<ILevelsHelper>()->PlayLevel(levelId, false);
+  }
+  // The level loaded and activated, once it is.
+  LevelController* ActiveLevel() const {
+    LevelsController* levels = LevelsController::Default();
+    LevelController* level = levels ? levels->LoadedLevel() : nullptr;
+    return level && level->LevelTimerActivated() ? level : nullptr;
+  }
+
+  IPreferencesController& Preferences() { return *Context::Resolve<IPreferencesController>(); }
+  engine::Engine& Engine() { return engine_; }
+  engine::Scene& Scene() { return engine_.GetScene(); }
+  engine::SceneObject* Find(const std::string& path) {
+    engine::SceneObject* object = engine_.GetScene().Find(path);
+    if (!object) throw std::runtime_error("no " + path);
+    return object;
+  }
+  template <class T>
+  T& Get(const std::string& path) {
+    T* component = Find(path)->GetComponent<T>();
+    if (!component) throw std::runtime_error("no such component on " + path);
+    return *component;
+  }
+
+  void Frame() { pointer.Frame(); }
+  void Frames(int n) { pointer.Frames(n); }
+  void Seconds(float s) { Frames(static_cast<int>(std::lround(s * kFramesPerSecond))); }
+  // Frames until `done`, for at most `seconds` of game time; whether it came.
+  bool RunUntil(const std::function<bool()>& done, float seconds = 10) {
+    for (int i = 0; i < static_cast<int>(seconds * kFramesPerSecond); ++i) {
+      if (done()) return true;
+      pointer.Frame();
+    }
+    return done();
+  }
+  // As RunUntil, but throws, naming what never came.
+  void Until(const std::string& what, const std::function<bool()>& done, float seconds = 10) {
+    if (!RunUntil(done, seconds)) throw std::runtime_error("still waiting: " + what);
+  }
+
+  engine::Vec2 ScreenOf(const std::string& path) {
+    std::optional<engine::Vec2> at = engine::Probes::ScreenPointOf(*Find(path));
+    if (!at) throw std::runtime_error(path + " is not on screen");
+    return *at;
+  }
+  engine::Vec2 ScreenOf(engine::Vec3 world) { return engine::Camera::Main()->WorldToScreenPoint(world); }
+  void Tap(const std::string& path) { pointer.Tap(ScreenOf(path)); }
+  void Tap(engine::Vec2 at) { pointer.Tap(at); }
+  // Pressed at `from`, moved evenly to `to` over `steps` frames, let go in the next.
+  void Drag(engine::Vec2 from, engine::Vec2 to, int steps = 8) {
+    pointer.Press(from);
+    for (int i = 1; i <= steps; ++i) pointer.MoveTo(from + (to - from) * (static_cast<float>(i) / steps));
+    pointer.Release();
+  }
+  void Drag(const std::string& from, const std::string& to, int steps = 8) {
+    Drag(ScreenOf(from), ScreenOf(to), steps);
+  }
+  void BackKey() { pointer.BackKey(); }
+
+  DialogsController& Dialogs() { return *DialogsController::Default(); }
+  std::string TopDialog() { return Dialogs().TopDialogName(); }
+  bool DialogShown(const std::string& name) { return Dialogs().DialogOpened(name); }
+  // The uid of the tutorial record up, or "".
+  std::string ShownRecord() {
+    TutorialRecord* record = engine_.GetScene().FindObjectOfType<TutorialController>()->ActiveRecord();
+    return record ? record->Uid() : "";
+  }
+
+  // With NOLVEX_SHOTS set, a picture of this frame in that folder.
+  void Shot(const std::string& name) {
+    const char* dir = std::getenv("NOLVEX_SHOTS");
+    if (!dir) return;
+    renderer_->DrawFrame(engine_.GetScene());
+    renderer_->SaveScreenshot(std::filesystem::path(dir) / (name + ".png"));
+  }
+
+ private:
+  static engine::EngineOptions Options(const std::filesystem::path& data, std::optional<uint64_t> seed) {
+    engine::EngineOptions options{
+        .headless = true, .fixedDeltaTime = kStep, .dataDir = data, .assetDir = NOLVEX_ASSET_DIR};
+    if (seed) {
+      options.seed = *seed;
+      options.seedGiven = true;
+    }
+    return options;
+  }
+
+  TempDir data_;
+
+ public:
+  // Before the engine: the scene still calls it while it is torn down.
+  RecordingSounds sounds;
+
+ private:
+  engine::Engine engine_;
+  engine::AdsSdk ads_{engine_};
+  engine::AudioSystem audio_{engine_};  // silent headless, but sounds still take their time
+  engine::PhysicsWorld2D physics_{engine_};
+  bool animators_ = (engine::Animators::Install(engine_), true);
+  engine::EventSystem events_{engine_};
+  engine::UiSystem ui_{engine_};
+  std::unique_ptr<engine::Renderer> renderer_;
+
+ public:
+  PointerDriver pointer{engine_};
+};
+
+}  // namespace BriskoGames::NolvexProject::Testing
