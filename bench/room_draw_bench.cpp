@@ -4,8 +4,6 @@
 // screenshots use and what the game falls back to without a GPU, so its frame must stay in 16.7 ms.
 //
 //   nolvex_room_draw_bench [--frames N] [--level ID]...   (levels 1 and 4, the rooms 1 and 4, unless given)
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,12 +25,6 @@ using namespace BriskoGames::NolvexProject;
 namespace {
 
 constexpr double kTargetMs = 16.7;
-
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 }  // namespace
 
@@ -83,9 +75,9 @@ int main(int argc, char** argv) {
         std::vector<double> ms;
         ms.reserve(frames);
         for (int i = 0; i < frames; ++i) {
-          double t0 = ThreadCpuMs();
+          double t0 = bench::ThreadCpuMs();
           renderer->DrawFrame(engine.GetScene());
-          ms.push_back(ThreadCpuMs() - t0);
+          ms.push_back(bench::ThreadCpuMs() - t0);
         }
         const double median = bench::Median(ms);
         const bool judged = copies && w == 540;
