@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
       for (bool copies : {false, true}) {
         renderer->SetQuadCopies(copies);
         renderer->DrawFrame(engine.GetScene());  // textures and texts made outside the timing
+        const engine::Renderer::DrawCounts before = renderer->Counts();
         std::vector<double> ms;
         ms.reserve(frames);
         for (int i = 0; i < frames; ++i) {
@@ -79,7 +80,13 @@ int main(int argc, char** argv) {
           renderer->DrawFrame(engine.GetScene());
           ms.push_back(bench::ThreadCpuMs() - t0);
         }
+        const engine::Renderer::DrawCounts& after = renderer->Counts();
         const double median = bench::Median(ms);
+        if (copies && w == 540)
+          std::printf("Level %d, a frame: %lld copies, %lld fills, %lld triangle runs\n", id,
+                      static_cast<long long>((after.copies - before.copies) / frames),
+                      static_cast<long long>((after.fills - before.fills) / frames),
+                      static_cast<long long>((after.triangleRuns - before.triangleRuns) / frames));
         const bool judged = copies && w == 540;
         if (judged) allMet = allMet && median < kTargetMs;
         std::printf("Level %d, software renderer %4dx%-4d %-16s frame median %6.2f ms  p90 %6.2f ms%s\n", id, w, h,
