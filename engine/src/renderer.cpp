@@ -333,9 +333,13 @@ Texture* Renderer::ImageTexture(const std::shared_ptr<const Image>& image) {
   auto texture = std::make_unique<Texture>();
   texture->texture_ = t;
   texture->width_ = image->width, texture->height_ = image->height;
-  texture->opaque_ = true;
-  for (std::size_t i = 3; i < image->pixels.size() && texture->opaque_; i += 4)
-    texture->opaque_ = image->pixels[i] == 255;
+  const uint8_t* px = image->pixels.data();
+  texture->colour_ = {px[0], px[1], px[2], px[3]};
+  texture->opaque_ = texture->uniform_ = true;
+  for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+    texture->opaque_ = texture->opaque_ && px[i + 3] == 255;
+    texture->uniform_ = texture->uniform_ && std::equal(px + i, px + i + 4, px);
+  }
   Texture* raw = texture.get();
   images_[image.get()] = ImageEntry{image, std::move(texture)};
   return raw;
@@ -453,7 +457,15 @@ void Renderer::DrawCopy(Texture* texture, const QuadCopy& quad) {
     ++counts_.clearsSkipped;
   }
   FlushClear();
-  const SDL_Color& c = quad.color;
+  SDL_Color c = quad.color;
+  if (texture && texture->uniform_) {
+    // A picture of one colour (a panel, a dimmer) is that colour tinted: a fill, without the
+    // scaled copy's passes through intermediate surfaces.
+    auto times = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
+    const Rgba8 p = texture->colour_;
+    c = {times(p.r, c.r), times(p.g, c.g), times(p.b, c.b), times(p.a, c.a)};
+    texture = nullptr;
+  }
   if (!texture) {
     ++counts_.fills;
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -467,6 +479,9 @@ void Renderer::DrawCopy(Texture* texture, const QuadCopy& quad) {
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(t, c.a);
   }
+  // An opaque picture over anything is itself: no blending (the surface is stretched straight in).
+  const bool replace = texture->opaque_ && c.a == 255;
+  if (replace) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
   int failed = quad.flip == SDL_FLIP_NONE ? SDL_RenderCopy(renderer_, t, &quad.src, &quad.dst)
                                           : SDL_RenderCopyEx(renderer_, t, &quad.src, &quad.dst, 0, nullptr, quad.flip);
   // The triangles take their colour from the vertices alone; the texture keeps no tint.
@@ -474,6 +489,7 @@ void Renderer::DrawCopy(Texture* texture, const QuadCopy& quad) {
     SDL_SetTextureColorMod(t, 255, 255, 255);
     SDL_SetTextureAlphaMod(t, 255);
   }
+  if (replace) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   if (failed != 0) Log::Warning(std::string("a quad was not drawn: ") + SDL_GetError());
 }
 

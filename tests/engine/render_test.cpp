@@ -515,6 +515,13 @@ TEST(HeadlessRender, UprightQuadsAreCopiedTheRestStayTriangles) {
          o->SetLocalEulerAngles({0, 0, 10});
        },
        0, 1},
+      {"a picture of one colour: filled",
+       [&] {
+         o->SetLocalEulerAngles({});
+         r->SetDrawMode(SpriteDrawMode::Simple);
+         r->SetSprite(Square(kBlue));
+       },
+       0, 0},
   };
   for (const Case& c : cases) {
     c.set();

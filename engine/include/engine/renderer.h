@@ -55,7 +55,9 @@ class Texture {
   friend class Renderer;
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;
-  bool opaque_ = false;  // every pixel's alpha is full
+  bool opaque_ = false;   // every pixel's alpha is full
+  bool uniform_ = false;  // every pixel is `colour_`
+  Rgba8 colour_;
 };
 
 // A rendered text block: white glyphs on transparent, coloured by the vertex colour when drawn.
