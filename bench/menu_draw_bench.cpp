@@ -4,8 +4,6 @@
 // (run it under xvfb-run on a machine without one).
 //
 //   nolvex_menu_draw_bench [--frames N]
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +24,6 @@ using namespace BriskoGames::NolvexProject;
 namespace {
 
 constexpr double kTargetMs = 2;
-
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 }  // namespace
 
@@ -66,11 +58,11 @@ int main(int argc, char** argv) {
   draw.reserve(frames);
   whole.reserve(frames);
   for (int i = 0; i < frames; ++i) {
-    double t0 = ThreadCpuMs();
+    double t0 = bench::ThreadCpuMs();
     renderer.DrawFrame(engine.GetScene());
-    double t1 = ThreadCpuMs();
+    double t1 = bench::ThreadCpuMs();
     renderer.Present();
-    double t2 = ThreadCpuMs();
+    double t2 = bench::ThreadCpuMs();
     draw.push_back(t1 - t0);
     whole.push_back(t2 - t0);
   }

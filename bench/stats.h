@@ -1,10 +1,19 @@
 #pragma once
 // Summaries of timing samples, shared by the benchmarks.
+#include <time.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
 namespace bench {
+
+// The calling thread's CPU time: what a frame costs, without the waits of a shared machine.
+inline double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 
@@ -43,6 +44,118 @@ void Collect(const SceneObject* o, const Camera& camera, int& index,
 }
 
 }  // namespace
+
+// An upright quad the software renderer can copy or fill instead of filling two triangles.
+struct Renderer::QuadCopy {
+  SDL_Rect src{}, dst{};
+  SDL_RendererFlip flip = SDL_FLIP_NONE;
+  SDL_Color color{};
+};
+
+namespace {
+
+constexpr float kSnap = 1.0f / 256;  // screen pixels counted as the same place
+// Texels: sliced runs sample 1/64 texel inside their seams, which a copy's whole-texel source
+// rectangle does exactly.
+constexpr float kTexelSnap = 1.0f / 32;
+
+bool Same(float a, float b) {
+  return std::abs(a - b) <= kSnap;
+}
+
+// The texel edge a texture coordinate falls on, when it falls on one.
+std::optional<int> Texel(float uv, int size) {
+  float t = uv * static_cast<float>(size);
+  float r = std::round(t);
+  if (std::abs(t - r) > kTexelSnap || r < 0 || r > static_cast<float>(size)) return std::nullopt;
+  return static_cast<int>(r);
+}
+
+// The pixels whose centres lie in [a, b), the rule the triangles are filled by.
+int PixelEdge(float a) {
+  return static_cast<int>(std::ceil(a - 0.5f));
+}
+
+}  // namespace
+
+// Six indices forming two triangles over an upright rectangle, of one colour, whose texture
+// coordinates map its edges to whole texels of an upright (maybe mirrored) source rectangle:
+// what SDL can copy with exactly the triangles' result. Anything else (turned, skewed, a
+// gradient, texture coordinates between texels or across the texture's edge) is not one.
+std::optional<Renderer::QuadCopy> Renderer::UprightQuad(const Texture* texture, std::span<const Vertex> vertices,
+                                                        std::span<const int> quad, int targetHeight) {
+  int corners[4];
+  int n = 0;
+  for (int i : quad) {
+    if (i < 0 || static_cast<std::size_t>(i) >= vertices.size()) return std::nullopt;
+    if (std::find(corners, corners + n, i) != corners + n) continue;
+    if (n == 4) return std::nullopt;
+    corners[n++] = i;
+  }
+  if (n != 4) return std::nullopt;
+  const Vertex& first = vertices[corners[0]];
+  float x0 = first.position.x, x1 = x0, y0 = first.position.y, y1 = y0;
+  for (int i : corners) {
+    x0 = std::min(x0, vertices[i].position.x), x1 = std::max(x1, vertices[i].position.x);
+    y0 = std::min(y0, vertices[i].position.y), y1 = std::max(y1, vertices[i].position.y);
+  }
+  if (x1 - x0 <= kSnap || y1 - y0 <= kSnap) return std::nullopt;
+  // Each corner on one of the rectangle's four corners, each corner once.
+  int seen = 0;
+  int cornerOf[4];
+  for (int k = 0; k < 4; ++k) {
+    const Vec2 p = vertices[corners[k]].position;
+    const bool right = Same(p.x, x1), top = Same(p.y, y1);
+    if (!(right || Same(p.x, x0)) || !(top || Same(p.y, y0))) return std::nullopt;
+    cornerOf[k] = (right ? 1 : 0) | (top ? 2 : 0);
+    seen |= 1 << cornerOf[k];
+  }
+  if (seen != 0xF) return std::nullopt;
+  // The corners the two triangles leave out must be opposite ones, so that they share the
+  // diagonal and cover the rectangle once.
+  auto leftOut = [&](std::span<const int> tri) {
+    int used = 0;
+    for (int i : tri) used |= 1 << cornerOf[std::find(corners, corners + 4, i) - corners];
+    return std::popcount(static_cast<unsigned>(used)) == 3 ? std::countr_zero(static_cast<unsigned>(~used & 0xF)) : -1;
+  };
+  const int a = leftOut(quad.first(3)), b = leftOut(quad.last(3));
+  if (a < 0 || b < 0 || (a ^ b) != 3) return std::nullopt;
+
+  Renderer::QuadCopy out;
+  const Color c = first.color;
+  out.color = {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)};
+  for (int i : corners) {
+    const Color o = vertices[i].color;
+    if (Byte(o.r) != out.color.r || Byte(o.g) != out.color.g || Byte(o.b) != out.color.b || Byte(o.a) != out.color.a)
+      return std::nullopt;
+  }
+  if (texture) {
+    // u must follow x alone and v follow y alone; the texel edges at the left and right, top and
+    // bottom of the rectangle.
+    std::optional<int> u[2], v[2];
+    for (int k = 0; k < 4; ++k) {
+      const Vec2 uv = vertices[corners[k]].uv;
+      std::optional<int> tu = Texel(uv.x, texture->Width()), tv = Texel(uv.y, texture->Height());
+      if (!tu || !tv) return std::nullopt;
+      std::optional<int>& su = u[cornerOf[k] & 1];
+      std::optional<int>& sv = v[cornerOf[k] >> 1];
+      if ((su && *su != *tu) || (sv && *sv != *tv)) return std::nullopt;
+      su = tu, sv = tv;
+    }
+    if (*u[0] == *u[1] || *v[0] == *v[1]) return std::nullopt;
+    int flip = SDL_FLIP_NONE;
+    // Screen y is up and texture v down: an unmirrored picture has its smaller v at the top.
+    if (*u[0] > *u[1]) flip |= SDL_FLIP_HORIZONTAL;
+    if (*v[1] > *v[0]) flip |= SDL_FLIP_VERTICAL;
+    out.flip = static_cast<SDL_RendererFlip>(flip);
+    const int su0 = std::min(*u[0], *u[1]), sv0 = std::min(*v[0], *v[1]);
+    out.src = {su0, sv0, std::abs(*u[1] - *u[0]), std::abs(*v[1] - *v[0])};
+  }
+  const float h = static_cast<float>(targetHeight);
+  const int left = PixelEdge(x0), right = PixelEdge(x1), top = PixelEdge(h - y1), bottom = PixelEdge(h - y0);
+  out.dst = {left, top, right - left, bottom - top};
+  return out;
+}
 
 std::unique_ptr<Renderer> Renderer::CreateHeadless(int width, int height) {
   SDL_Surface* surface =
@@ -148,10 +261,11 @@ void Renderer::DrawFrame(Scene& scene) {
   ApplyClip();
   SDL_RenderSetViewport(renderer_, nullptr);
 
+  // The clears wait for the first drawing, which skips them when it paints every pixel anyway.
   std::vector<Camera*> cameras = Camera::AllCameras(scene);
-  if (cameras.empty() || cameras.front()->ClearMode() != CameraClear::SolidColor) Clear(Color::Black());
+  if (cameras.empty() || cameras.front()->ClearMode() != CameraClear::SolidColor) pendingClear_ = Color::Black();
   for (Camera* camera : cameras) {
-    if (camera->ClearMode() == CameraClear::SolidColor) Clear(camera->BackgroundColor());
+    if (camera->ClearMode() == CameraClear::SolidColor) pendingClear_ = camera->BackgroundColor();
     for (RendererComponent* r : DrawList(scene, *camera)) {
       try {
         r->Draw(*this, *camera);
@@ -181,6 +295,7 @@ void Renderer::DrawFrame(Scene& scene) {
     clips_.clear();
     ApplyClip();
   }
+  FlushClear();
   lastEngineFrame_ = engine ? engine->Clock().frameCount : -1;
 }
 
@@ -218,6 +333,13 @@ Texture* Renderer::ImageTexture(const std::shared_ptr<const Image>& image) {
   auto texture = std::make_unique<Texture>();
   texture->texture_ = t;
   texture->width_ = image->width, texture->height_ = image->height;
+  const uint8_t* px = image->pixels.data();
+  texture->colour_ = {px[0], px[1], px[2], px[3]};
+  texture->opaque_ = texture->uniform_ = true;
+  for (std::size_t i = 0; i < image->pixels.size(); i += 4) {
+    texture->opaque_ = texture->opaque_ && px[i + 3] == 255;
+    texture->uniform_ = texture->uniform_ && std::equal(px + i, px + i + 4, px);
+  }
   Texture* raw = texture.get();
   images_[image.get()] = ImageEntry{image, std::move(texture)};
   return raw;
@@ -284,6 +406,24 @@ TextImage Renderer::Text(const std::string& text, bool bold, float linePixels, T
 
 void Renderer::DrawMesh(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices) {
   if (clipEmpty_ || vertices.empty() || indices.empty()) return;
+  if (!software_ || !quadCopies_ || indices.size() % 6 != 0) {
+    DrawTriangles(texture, vertices, indices);
+    return;
+  }
+  // Quad by quad, in order: the upright ones are copied, the runs between them stay triangles.
+  std::size_t run = 0;
+  for (std::size_t q = 0; q < indices.size(); q += 6) {
+    std::optional<QuadCopy> copy = UprightQuad(texture, vertices, indices.subspan(q, 6), height_);
+    if (!copy) continue;
+    if (q > run) DrawTriangles(texture, vertices, indices.subspan(run, q - run));
+    DrawCopy(texture, *copy);
+    run = q + 6;
+  }
+  if (run < indices.size()) DrawTriangles(texture, vertices, indices.subspan(run));
+}
+
+void Renderer::DrawTriangles(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices) {
+  FlushClear();
   static std::vector<SDL_Vertex> converted;
   converted.resize(vertices.size());
   float h = static_cast<float>(height_);
@@ -301,10 +441,62 @@ void Renderer::DrawMesh(Texture* texture, std::span<const Vertex> vertices, std:
                               {Byte(v.color.r), Byte(v.color.g), Byte(v.color.b), Byte(v.color.a)},
                               {v.uv.x, v.uv.y}};
   }
+  ++counts_.triangleRuns;
   if (SDL_RenderGeometry(renderer_, texture ? texture->texture_ : nullptr, converted.data(),
                          static_cast<int>(converted.size()), indices.data(), static_cast<int>(indices.size())) != 0) {
     Log::Warning(std::string("a mesh was not drawn: ") + SDL_GetError());
   }
+}
+
+void Renderer::DrawCopy(Texture* texture, const QuadCopy& quad) {
+  if (quad.dst.w <= 0 || quad.dst.h <= 0) return;  // covers no pixel centre, as a triangle would not
+  const bool covers = quad.dst.x <= 0 && quad.dst.y <= 0 && quad.dst.x + quad.dst.w >= width_ &&
+                      quad.dst.y + quad.dst.h >= height_ && clips_.empty();
+  if (pendingClear_ && covers && texture && texture->opaque_ && quad.color.a == 255) {
+    pendingClear_.reset();  // every pixel of the clear would be painted over
+    ++counts_.clearsSkipped;
+  }
+  FlushClear();
+  SDL_Color c = quad.color;
+  if (texture && texture->uniform_) {
+    // A picture of one colour (a panel, a dimmer) is that colour tinted: a fill, without the
+    // scaled copy's passes through intermediate surfaces.
+    auto times = [](uint8_t a, uint8_t b) { return static_cast<uint8_t>((a * b + 127) / 255); };
+    const Rgba8 p = texture->colour_;
+    c = {times(p.r, c.r), times(p.g, c.g), times(p.b, c.b), times(p.a, c.a)};
+    texture = nullptr;
+  }
+  if (!texture) {
+    ++counts_.fills;
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(renderer_, &quad.dst);
+    return;
+  }
+  ++counts_.copies;
+  SDL_Texture* t = texture->texture_;
+  const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
+  if (tinted) {
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+  }
+  // An opaque picture over anything is itself: no blending (the surface is stretched straight in).
+  const bool replace = texture->opaque_ && c.a == 255;
+  if (replace) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+  int failed = quad.flip == SDL_FLIP_NONE ? SDL_RenderCopy(renderer_, t, &quad.src, &quad.dst)
+                                          : SDL_RenderCopyEx(renderer_, t, &quad.src, &quad.dst, 0, nullptr, quad.flip);
+  // The triangles take their colour from the vertices alone; the texture keeps no tint.
+  if (tinted) {
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+  }
+  if (replace) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  if (failed != 0) Log::Warning(std::string("a quad was not drawn: ") + SDL_GetError());
+}
+
+void Renderer::FlushClear() {
+  if (!pendingClear_) return;
+  Clear(*pendingClear_);
+  pendingClear_.reset();
 }
 
 void Renderer::PushClipRect(Rect r) {

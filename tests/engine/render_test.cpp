@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -324,8 +325,8 @@ TEST(HeadlessRender, SlicedKeepsBordersAndTiledRepeats) {
   EXPECT_TRUE(Near(At(shot, 255, 100), Color::Black()));
   // Lengths that do not add up in floats must still draw their last tile.
   for (float length : {2.4f, 1.3f, 0.7f, 3.1f}) {
-    auto strip = Sprite::FromShapes(16, 16, {Shape{.rect = {0, 0, 16, 16}, .fill = kRed}},
-                                    SpriteSettings{.pixelsPerUnit = 100});
+    auto strip =
+        Sprite::FromShapes(16, 16, {Shape{.rect = {0, 0, 16, 16}, .fill = kRed}}, SpriteSettings{.pixelsPerUnit = 100});
     SpriteRenderer* run = AddSprite(scene, strip, {0, 1.5f, 0});
     run->SetDrawMode(SpriteDrawMode::Tiled);
     run->SetSize({length, 0.1f});
@@ -458,6 +459,204 @@ TEST(HeadlessRender, FollowsTheScreenSize) {
   EXPECT_EQ(shot.width, 64);
   EXPECT_EQ(shot.height, 48);
   EXPECT_TRUE(Near(shot.At(0, 0), kBlue));
+}
+
+// The software renderer copies upright one-colour quads and fills the rest as triangles.
+TEST(HeadlessRender, UprightQuadsAreCopiedTheRestStayTriangles) {
+  Engine e(Headless(400, 400));
+  Window window(e);
+  Renderer& renderer = window.GetRenderer();
+  AddCamera(e.GetScene(), 2, Color::Black());  // 100 pixels per unit
+  SpriteRenderer* r = AddSprite(e.GetScene(), HalfAndHalf(100, 100, 100), {0, 0, 0});
+  SceneObject* o = r->Owner();
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    int copies, triangleRuns;
+  };
+  const Case cases[] = {
+      {"plain", [] {}, 1, 0},
+      {"between pixels",
+       [&] {
+         o->SetLocalPosition({0.01337f, -0.0042f, 0});
+       },
+       1, 0},
+      {"scaled",
+       [&] {
+         o->SetLocalScale({1.37f, 0.61f, 1});
+       },
+       1, 0},
+      {"mirrored", [&] { r->SetFlipX(true), r->SetFlipY(true); }, 1, 0},
+      {"tinted",
+       [&] {
+         r->SetColor({1, 0.5f, 0.25f, 0.5f});
+       },
+       1, 0},
+      {"quarter turn: upright on screen, but the picture turned",
+       [&] {
+         o->SetLocalEulerAngles({0, 0, 90});
+       },
+       0, 1},
+      {"turned",
+       [&] {
+         o->SetLocalEulerAngles({0, 0, 30});
+       },
+       0, 1},
+      {"sliced: nine upright quads",
+       [&] {
+         o->SetLocalEulerAngles({});
+         r->SetSprite(HalfAndHalf(30, 30, 100, {10, 10, 10, 10}));
+         r->SetDrawMode(SpriteDrawMode::Sliced);
+         r->SetSize({2, 1});
+       },
+       9, 0},
+      {"sliced and turned",
+       [&] {
+         o->SetLocalEulerAngles({0, 0, 10});
+       },
+       0, 1},
+      {"a picture of one colour: filled",
+       [&] {
+         o->SetLocalEulerAngles({});
+         r->SetDrawMode(SpriteDrawMode::Simple);
+         r->SetSprite(Square(kBlue));
+       },
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    c.set();
+    e.Frame();
+    const Renderer::DrawCounts before = renderer.Counts();
+    renderer.DrawFrame(e.GetScene());
+    EXPECT_EQ(renderer.Counts().copies - before.copies, c.copies) << c.what;
+    EXPECT_EQ(renderer.Counts().triangleRuns - before.triangleRuns, c.triangleRuns) << c.what;
+  }
+  r->SetEnabled(false);
+  // Untextured: one colour is filled as a rectangle, a gradient stays triangles.
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  int id = renderer.AddOverlay([&](Renderer& target) {
+    const Vertex flat[4] = {{{10.3f, 10}, kRed}, {{60, 10}, kRed}, {{60, 40.7f}, kRed}, {{10.3f, 40.7f}, kRed}};
+    const Vertex gradient[4] = {{{10, 50}, kRed}, {{60, 50}, kRed}, {{60, 90}, kBlue}, {{10, 90}, kBlue}};
+    target.DrawMesh(nullptr, flat, idx);
+    target.DrawMesh(nullptr, gradient, idx);
+  });
+  const Renderer::DrawCounts before = renderer.Counts();
+  renderer.DrawFrame(e.GetScene());
+  EXPECT_EQ(renderer.Counts().fills - before.fills, 1);
+  EXPECT_EQ(renderer.Counts().triangleRuns - before.triangleRuns, 1);
+  renderer.RemoveOverlay(id);
+}
+
+// What the copies draw is what the triangles drew: the same pixels covered, in the same colours.
+// The triangles take each pixel's texel at its corner and the copies at its centre, so inside a
+// picture between pixels an edge may move by one pixel; scaled copies also blend neighbouring
+// texels along such edges.
+TEST(HeadlessRender, CopiedQuadsDrawWhatTheTrianglesDrew) {
+  Engine e(Headless(400, 400));
+  Window window(e);
+  Renderer& renderer = window.GetRenderer();
+  Scene& scene = e.GetScene();
+  AddCamera(scene, 2, kGrey);
+  struct Case {
+    const char* what;
+    std::function<void(SpriteRenderer&)> set;
+    bool blended;            // soft or scaled edges, where a moved edge is a changed colour
+    bool stretched = false;  // a stretched centre is blended between its texels, as GL draws it
+  };
+  const Case cases[] = {
+      {"plain between pixels",
+       [](SpriteRenderer& s) {
+         s.Owner()->SetLocalPosition({0.3337f, -0.2042f, 0});
+       },
+       false},
+      {"mirrored", [](SpriteRenderer& s) { s.SetFlipX(true), s.SetFlipY(true); }, false},
+      {"tinted, half alpha",
+       [](SpriteRenderer& s) {
+         s.SetColor({1, 0.5f, 0.25f, 0.5f});
+       },
+       false},
+      {"a disc's soft rim", [](SpriteRenderer& s) { s.SetSprite(Disc(kBlue)); }, true},
+      {"scaled",
+       [](SpriteRenderer& s) {
+         s.Owner()->SetLocalScale({1.37f, 0.61f, 1});
+       },
+       true},
+      {"sliced",
+       [](SpriteRenderer& s) {
+         s.SetSprite(HalfAndHalf(30, 30, 100, {10, 10, 10, 10}));
+         s.SetDrawMode(SpriteDrawMode::Sliced);
+         s.SetSize({2.03f, 1.17f});
+       },
+       true, true},
+  };
+  const Rgba8 grey = Rgba8{51, 51, 51, 255};
+  auto close = [](Rgba8 a, Rgba8 b) {
+    return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+  };
+  for (const Case& c : cases) {
+    SpriteRenderer* s = AddSprite(scene, HalfAndHalf(100, 100, 100), {0.05f, 0.07f, 0});
+    c.set(*s);
+    e.Frame();
+    renderer.SetQuadCopies(false);
+    renderer.DrawFrame(scene);
+    const Image triangles = renderer.ReadPixels();
+    const int64_t copiesBefore = renderer.Counts().copies;
+    renderer.SetQuadCopies(true);
+    renderer.DrawFrame(scene);
+    const Image copies = renderer.ReadPixels();
+    EXPECT_GT(renderer.Counts().copies, copiesBefore) << c.what;
+    int covered = 0, coverageDiffers = 0, unmatched = 0;
+    for (int y = 1; y + 1 < copies.height; ++y) {
+      for (int x = 1; x + 1 < copies.width; ++x) {
+        const Rgba8 p = copies.At(x, y);
+        covered += !close(p, grey);
+        coverageDiffers += close(p, grey) != close(triangles.At(x, y), grey);
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) near = close(p, triangles.At(x + dx, y + dy));
+        unmatched += !near;
+      }
+    }
+    EXPECT_GT(covered, 1000) << c.what;
+    EXPECT_LE(coverageDiffers, c.blended ? covered / 50 : 0) << c.what;
+    if (!c.stretched) EXPECT_LE(unmatched, c.blended ? covered / 50 : 0) << c.what;
+    Destroy(s->Owner());
+  }
+}
+
+// The camera's clear is skipped when an opaque picture covers the whole screen first.
+TEST(HeadlessRender, NoClearUnderAnOpaqueBackground) {
+  Engine e(Headless(200, 200));
+  Window window(e);
+  Renderer& renderer = window.GetRenderer();
+  AddCamera(e.GetScene(), 1, kRed);                                                         // 100 pixels per unit
+  SpriteRenderer* background = AddSprite(e.GetScene(), Square(kBlue, 100, 40), {0, 0, 1});  // 2.5 units wide
+  AddSprite(e.GetScene(), Disc(kGreen, 20), {0, 0, 0});
+  struct Case {
+    const char* what;
+    Color tint;
+    Vec3 position;
+    bool skipped;
+    Color corner;
+  };
+  const Case cases[] = {
+      {"opaque over the whole screen", Color::White(), {0, 0, 1}, true, kBlue},
+      {"half transparent", {1, 1, 1, 0.5f}, {0, 0, 1}, false, {0.5f, 0, 0.5f, 1}},
+      {"leaves a strip uncovered", Color::White(), {0.3f, 0, 1}, false, kRed},
+  };
+  for (const Case& c : cases) {
+    background->SetColor(c.tint);
+    background->Owner()->SetLocalPosition(c.position);
+    e.Frame();
+    const int64_t before = renderer.Counts().clearsSkipped;
+    Image shot = window.Capture();
+    EXPECT_EQ(renderer.Counts().clearsSkipped - before, c.skipped ? 1 : 0) << c.what;
+    EXPECT_TRUE(Near(At(shot, 2, 100), c.corner)) << c.what;
+    EXPECT_TRUE(Near(At(shot, 100, 100), kGreen)) << c.what;
+  }
+  background->SetEnabled(false);
+  e.Frame();
+  EXPECT_TRUE(Near(At(window.Capture(), 2, 100), kRed)) << "nothing drawn: the clear still comes";
 }
 
 TEST(RenderTypes, SceneDataCreatesAndBindsThem) {

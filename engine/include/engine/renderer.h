@@ -4,7 +4,9 @@
 //
 // Everything is drawn as triangle meshes through DrawMesh, in screen pixels (origin bottom-left,
 // y up, as input and cameras use). Sprite and text renderers build their meshes on it; the UI
-// layer draws its own meshes the same way, from an overlay pass after the cameras.
+// layer draws its own meshes the same way, from an overlay pass after the cameras. The software
+// renderer fills triangles several times slower than it copies rectangles, so there the upright
+// one-colour quads of a mesh go through the texture-copy (or rectangle-fill) path instead.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -53,6 +55,9 @@ class Texture {
   friend class Renderer;
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;
+  bool opaque_ = false;   // every pixel's alpha is full
+  bool uniform_ = false;  // every pixel is `colour_`
+  Rgba8 colour_;
 };
 
 // A rendered text block: white glyphs on transparent, coloured by the vertex colour when drawn.
@@ -106,6 +111,16 @@ class Renderer {
   void RemoveOverlay(int id);
   void Clear(Color color);
 
+  // How the meshes were drawn: upright one-colour quads as texture copies or rectangle fills,
+  // the rest as triangles (counted per run of triangles handed to SDL); and the clears skipped
+  // because an opaque picture covered the whole target first.
+  struct DrawCounts {
+    int64_t copies = 0, fills = 0, triangleRuns = 0, clearsSkipped = 0;
+  };
+  const DrawCounts& Counts() const { return counts_; }
+  // Off, every mesh goes through the triangles (to compare the two paths).
+  void SetQuadCopies(bool on) { quadCopies_ = on; }
+
   // What the target holds now (the last frame drawn), RGBA, top row first.
   Image ReadPixels() const;
   // Writes ReadPixels() as a PNG; throws std::runtime_error when it cannot.
@@ -120,6 +135,12 @@ class Renderer {
   void ApplyClip();
   void Sweep();
   TTF_Font* Font(bool bold, int pointSize);
+  void DrawTriangles(Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices);
+  struct QuadCopy;
+  static std::optional<QuadCopy> UprightQuad(const Texture* texture, std::span<const Vertex> vertices,
+                                             std::span<const int> quad, int targetHeight);
+  void DrawCopy(Texture* texture, const QuadCopy& quad);
+  void FlushClear();
 
   struct ImageEntry {
     std::weak_ptr<const Image> image;
@@ -136,6 +157,9 @@ class Renderer {
   SDL_Surface* surface_ = nullptr;  // headless target
   int width_ = 0, height_ = 0;
   bool software_ = false;
+  bool quadCopies_ = true;
+  std::optional<Color> pendingClear_;  // a camera's clear, held back until something draws
+  DrawCounts counts_;
   bool ttf_ = false;
   std::map<const Image*, ImageEntry> images_;
   std::map<TextKey, TextEntry> texts_;
