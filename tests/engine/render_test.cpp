@@ -619,7 +619,9 @@ TEST(HeadlessRender, CopiedQuadsDrawWhatTheTrianglesDrew) {
     }
     EXPECT_GT(covered, 1000) << c.what;
     EXPECT_LE(coverageDiffers, c.blended ? covered / 50 : 0) << c.what;
-    if (!c.stretched) EXPECT_LE(unmatched, c.blended ? covered / 50 : 0) << c.what;
+    if (!c.stretched) {
+      EXPECT_LE(unmatched, c.blended ? covered / 50 : 0) << c.what;
+    }
     Destroy(s->Owner());
   }
 }
