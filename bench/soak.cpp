@@ -4,7 +4,7 @@
 // started in turn (the list's own start, as a tap on its button does), a level switch every few
 // thousand touches, with crystals given so that hints can be bought. It counts touches, error
 // log lines, exceptions escaping a frame and hangs, prints a summary and exits 1 when any of
-// them happened (2 for bad options).
+// them happened or a listed level was never played (2 for bad options).
 //
 //   nolvex_soak [--seed N] [--touches N] [--switch-every N] [--hang-seconds S] [--draw-every N]
 //             [--trace-from N]
@@ -319,7 +319,7 @@ class Soak {
     Testing::PointerDriver& pointer = game_->pointer;
     const int kind = Uniform(0, 99);
     if (kind < 6) {
-      ++kinds_[lastKind_ = "back key"];
+      ++kinds_[lastKind_ = "back keys"];
       Frame([&] { pointer.BackKey(); });
       Frames(Uniform(2, 12));
       return;
@@ -327,15 +327,15 @@ class Soak {
     const engine::Vec2 from = lastPoint_ = Point();
     Frame([&] { pointer.Press(from); });
     if (kind < 60) {
-      ++kinds_[lastKind_ = "tap"];
+      ++kinds_[lastKind_ = "taps"];
     } else if (kind < 88) {
-      ++kinds_[lastKind_ = "drag"];
+      ++kinds_[lastKind_ = "drags"];
       const engine::Vec2 to = Uniform(0, 1) ? Point() : from + engine::Vec2{Real(-200, 200), Real(-200, 200)};
       const int steps = Uniform(2, 10);
       for (int i = 1; i <= steps; ++i)
         Frame([&] { pointer.MoveTo(from + (to - from) * (static_cast<float>(i) / steps)); });
     } else {
-      ++kinds_[lastKind_ = "long press"];
+      ++kinds_[lastKind_ = "long presses"];
       Frames(Uniform(15, 30));
     }
     Frame([&] { pointer.Release(); });
@@ -433,7 +433,7 @@ class Soak {
     std::printf("nolvex_soak seed %llu: %ld touches (", static_cast<unsigned long long>(settings_.seed), touch_);
     bool first = true;
     for (const auto& [kind, count] : kinds_) {
-      std::printf("%s%ld %ss", first ? "" : ", ", count, kind.c_str());
+      std::printf("%s%ld %s", first ? "" : ", ", count, kind.c_str());
       first = false;
     }
     std::printf("), %ld frames in %.0f s\n", frames_, seconds);
