@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ Outcome PlayRoom4(const fs::path& dir) {
                          "' --screenshot last.png --script '" NOLVEX_TEST_DATA "/scripts/level004.txt'");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   Outcome outcome{StoredRecords(dir / "data"), FileText(dir / "data" / "analytics.jsonl"), {}};
+  // A reminder's time is counted from the wall clock, which no seed fixes (a slow run moves it by
+  // a millisecond); everything else in its record must match.
+  static const std::regex fireTime("\"fireTime\":\"[^\"]*\"");
+  for (auto& [key, text] : outcome.records) {
+    if (key.starts_with("LocalNotification.")) text = std::regex_replace(text, fireTime, "\"fireTime\":\"\"");
+  }
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.path().extension() == ".png") outcome.pictures[entry.path().filename().string()] = FileText(entry.path());
   }

@@ -22,7 +22,12 @@ namespace {
 
 constexpr const char* kRoom = "/LevelContainer/NullRoom";
 
-class NullRoom : public ::testing::Test, protected Testing::RoomFixture {
+// A base of its own, so the fake outlives the engine, whose quit still asks it.
+struct NullRoomLevels {
+  Testing::FakeLevels levels_;
+};
+
+class NullRoom : public ::testing::Test, protected NullRoomLevels, protected Testing::RoomFixture {
  protected:
   NullRoom() {
     RegisterNullRoomTypes();
@@ -49,8 +54,6 @@ class NullRoom : public ::testing::Test, protected Testing::RoomFixture {
     return controller;
   }
   bool ButtonTouchable() { return Get<Actor>(std::string(kRoom) + "/Panel/Button").Touchable(); }
-
-  Testing::FakeLevels levels_;
 };
 
 TEST_F(NullRoom, TheLitButtonOpensTheDoorOnce) {
