@@ -75,7 +75,8 @@ void Level006Pennant::OnDisable() {
 
 void Level006Pennant::Let() {
   _held = false;
-  Actor()->ReduceColliderSize();
+  // Not Actor(), which would add one to an object being torn down.
+  if (NolvexProject::Actor* actor = _actor.Get()) actor->ReduceColliderSize();
 }
 
 void Level006Pennant::Folded() {

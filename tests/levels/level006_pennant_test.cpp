@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "app/game_app.h"
@@ -20,6 +17,7 @@
 #include "engine/physics.h"
 #include "engine/scene.h"
 #include "engine/scene_data.h"
+#include "game_run.h"
 #include "level_framework/pointer_driver.h"
 #include "service_fakes.h"
 
@@ -33,14 +31,6 @@ using engine::Vec2;
 constexpr float kPress = 312;
 constexpr float kPixelsPerUnit = 100;
 
-std::string ReadTestFile(const std::string& name) {
-  std::ifstream in(std::filesystem::path(NOLVEX_TEST_DATA) / name);
-  if (!in) throw std::runtime_error("no test file " + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class PennantScene {
  public:
   // "Plus" or "Minus".
@@ -48,8 +38,9 @@ class PennantScene {
     RegisterGameTypes();
     RegisterLevel006PennantTypes();
     Testing::Replace<IAudioController>(&sounds);
-    engine::SceneData::Build(*engine::SceneData::ParseTemplate(kScene, ReadTestFile(kScene)),
-                             core_.engine.GetScene().Root());
+    engine::SceneData::Build(
+        *engine::SceneData::ParseTemplate(kScene, Testing::FileText(std::filesystem::path(NOLVEX_TEST_DATA) / kScene)),
+        core_.engine.GetScene().Root());
     Pennant().OnOpen([this] { ++opened; });
     pointer_.Frame();
   }
