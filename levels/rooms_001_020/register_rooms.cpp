@@ -4,6 +4,7 @@
 #include "levels/rooms_001_020/level002.h"
 #include "levels/rooms_001_020/level003.h"
 #include "levels/rooms_001_020/level004.h"
+#include "levels/rooms_001_020/level006.h"
 #include "levels/rooms_001_020/level008.h"
 
 namespace BriskoGames::NolvexProject {
@@ -13,6 +14,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel002Types();
   RegisterLevel003Types();
   RegisterLevel004Types();
+  RegisterLevel006Types();
   RegisterLevel008Types();
 }
 
