@@ -6,6 +6,7 @@
 #include "levels/rooms_001_020/level004.h"
 #include "levels/rooms_001_020/level006.h"
 #include "levels/rooms_001_020/level008.h"
+#include "levels/rooms_001_020/level013.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -16,6 +17,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel004Types();
   RegisterLevel006Types();
   RegisterLevel008Types();
+  RegisterLevel013Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
