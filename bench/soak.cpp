@@ -9,7 +9,8 @@
 //   nolvex_soak [--seed N] [--touches N] [--switch-every N] [--hang-seconds S] [--draw-every N]
 //             [--trace-from N]
 //
-// A hang is a frame that runs longer than --hang-seconds of wall time (the watchdog aborts the
+// --switch-every 0 shares the touches out over every listed level (a short run that must still
+// play them all). A hang is a frame that runs longer than --hang-seconds of wall time (the watchdog aborts the
 // process so a sanitizer build prints where it was), game time that stops while frames go on, or
 // a level start or transition cover that stays for a minute of game time.
 #include <pthread.h>
@@ -67,7 +68,7 @@ constexpr long kRetrySwitchAfter = 100;  // touches, when what was open would no
 struct Settings {
   uint64_t seed = 1;
   long touches = 100000;
-  long switchEvery = 3000;
+  long switchEvery = 3000;  // 0: the touches shared out over every listed level
   double hangSeconds = 60;
   int drawEvery = 60;   // frames between headless draws (most of the cost), 0: none
   long traceFrom = -1;  // from this touch on, each touch and the state after it go to standard error
@@ -86,7 +87,7 @@ bool ParseSettings(int argc, char** argv, Settings& s) {
     else if (arg == "--touches")
       s.touches = static_cast<long>(number);
     else if (arg == "--switch-every")
-      s.switchEvery = std::max(1L, static_cast<long>(number));
+      s.switchEvery = static_cast<long>(number);
     else if (arg == "--hang-seconds")
       s.hangSeconds = std::max(1.0, number);
     else if (arg == "--draw-every")
@@ -165,11 +166,14 @@ class Soak {
     StartGame();
     int next = 0;
     long untilSwitch = 0;
+    // A short run still plays every level, however long the list grows.
+    const long switchEvery =
+        settings_.switchEvery > 0 ? settings_.switchEvery : std::max(1L, settings_.touches / (levelCount_ + 1));
     while (touch_ < settings_.touches && !stopped_) {
       if (untilSwitch <= 0) {
         if (StartLevel(next)) {
           next = (next + 1) % levelCount_;
-          untilSwitch = settings_.switchEvery;
+          untilSwitch = switchEvery;
         } else {
           untilSwitch = kRetrySwitchAfter;
         }
