@@ -5,6 +5,7 @@
 #include "levels/rooms_001_020/level003.h"
 #include "levels/rooms_001_020/level004.h"
 #include "levels/rooms_001_020/level006.h"
+#include "levels/rooms_001_020/level007.h"
 #include "levels/rooms_001_020/level008.h"
 #include "levels/rooms_001_020/level013.h"
 
@@ -16,6 +17,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel003Types();
   RegisterLevel004Types();
   RegisterLevel006Types();
+  RegisterLevel007Types();
   RegisterLevel008Types();
   RegisterLevel013Types();
 }

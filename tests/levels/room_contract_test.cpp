@@ -237,6 +237,8 @@ class HintFollower {
     }
     IPopupsController& popups = *Context::Resolve<IPopupsController>();
     const bool boardSolvesItself = popups.ShowingPopup() && popups.ActivePopup()->Hint();
+    // Every stage done and no board to solve: a press would sell nothing, the door is on its way.
+    if (!stage && !boardSolvesItself) return game_.RunUntil([this] { return Done(); }, 10);
     game_.Tap(kHintButton);
     game_.Seconds(0.5f);
     ++bought;
