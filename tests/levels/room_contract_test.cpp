@@ -237,6 +237,8 @@ class HintFollower {
     }
     IPopupsController& popups = *Context::Resolve<IPopupsController>();
     const bool boardSolvesItself = popups.ShowingPopup() && popups.ActivePopup()->Hint();
+    // Every stage done: a tap would buy nothing (and costs nothing); the room ends by itself.
+    if (!stage && !boardSolvesItself) return game_.RunUntil([&] { return Done(); }, 10);
     game_.Tap(kHintButton);
     game_.Seconds(0.5f);
     ++bought;
