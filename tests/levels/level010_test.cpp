@@ -15,13 +15,6 @@
 namespace BriskoGames::NolvexProject {
 namespace {
 
-int ListedId() {
-  for (const Testing::ListedLevel& level : Testing::MainSceneLevels(NOLVEX_ASSET_DIR)) {
-    if (level.name == "Level010") return level.id;
-  }
-  return -1;
-}
-
 // An angle in [0, 360).
 float Normal(float degrees) {
   const float a = std::fmod(degrees, 360.0f);
@@ -29,7 +22,7 @@ float Normal(float degrees) {
 }
 
 TEST(Level010, EachTapStepsBothArrowsAndAQuickTapFinishesTheTurnBeforeIt) {
-  const int id = ListedId();
+  const int id = Testing::ListedId(NOLVEX_ASSET_DIR, "Level010");
   if (id < 0) GTEST_SKIP() << "room 10 is not in the main scene's level list";
   Testing::RoomFixture game;
   game.PlayLevel(id, {.tutorial = false});

@@ -20,17 +20,10 @@ namespace {
 constexpr const char* kRoom = "/LevelContainer/Level011";
 const std::string kHintButton = "/UI/Screens/Game/Inventory/HintButton/Button";
 
-int ListedId() {
-  for (const Testing::ListedLevel& level : Testing::MainSceneLevels(NOLVEX_ASSET_DIR)) {
-    if (level.name == "Level011") return level.id;
-  }
-  return -1;
-}
-
 class Level011 : public ::testing::Test, protected Testing::RoomFixture {
  protected:
   void SetUp() override {
-    id_ = ListedId();
+    id_ = Testing::ListedId(NOLVEX_ASSET_DIR, "Level011");
     if (id_ < 0) GTEST_SKIP() << "room 11 is not in the main scene's level list";
     Preferences().SetCrystalsBalance(5);
     PlayLevel(id_, {.tutorial = false});
