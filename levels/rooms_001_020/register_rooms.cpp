@@ -7,6 +7,8 @@
 #include "levels/rooms_001_020/level006.h"
 #include "levels/rooms_001_020/level007.h"
 #include "levels/rooms_001_020/level008.h"
+#include "levels/rooms_001_020/level010.h"
+#include "levels/rooms_001_020/level011.h"
 #include "levels/rooms_001_020/level013.h"
 
 namespace BriskoGames::NolvexProject {
@@ -19,6 +21,8 @@ void RegisterRooms001To020Types() {
   RegisterLevel006Types();
   RegisterLevel007Types();
   RegisterLevel008Types();
+  RegisterLevel010Types();
+  RegisterLevel011Types();
   RegisterLevel013Types();
 }
 

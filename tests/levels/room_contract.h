@@ -69,6 +69,14 @@ inline std::vector<ListedLevel> MainSceneLevels(const std::filesystem::path& ass
   return levels;
 }
 
+// The index of the level named `name` ("Level010") in the main scene's list; -1 when unlisted.
+inline int ListedId(const std::filesystem::path& assets, const std::string& name) {
+  for (const ListedLevel& level : MainSceneLevels(assets)) {
+    if (level.name == name) return level.id;
+  }
+  return -1;
+}
+
 namespace detail {
 
 inline void CollectTranslationKeys(const std::filesystem::path& assets, const nlohmann::json& node,
