@@ -5,6 +5,7 @@
 #include "levels/rooms_001_020/level003.h"
 #include "levels/rooms_001_020/level004.h"
 #include "levels/rooms_001_020/level009.h"
+#include "levels/rooms_001_020/level012.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -14,6 +15,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel003Types();
   RegisterLevel004Types();
   RegisterLevel009Types();
+  RegisterLevel012Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
