@@ -64,7 +64,11 @@ void Entity::Pickup() {
   // A second pickup would replay the sound, the handlers and the scene list.
   if (_picked) return;
   IInventoryController* inventory = Inventory();
-  if (!inventory || !inventory->PickupEntity(this)) return;
+  if (!inventory) return;
+  if (!inventory->PickupEntity(this)) {
+    LeavePickable();
+    return;
+  }
   Owner()->SetActive(true);
   PlaySound("ItemPickup");
   Actor()->Hide();
@@ -77,6 +81,14 @@ void Entity::Pickup() {
   } else if (_hintStage.hintStage) {
     CompleteStage(_hintStage.hintStage->Name());
   }
+}
+
+void Entity::LeavePickable() {
+  // No sound and no handlers: nothing was picked. An item awarded from where the player could
+  // not reach it (held in a window, inside a box) would otherwise be out of play for good.
+  Owner()->SetActive(true);
+  Actor()->SetTouchable(true);
+  picpUpOnClick = true;
 }
 
 void Entity::Use() {

@@ -44,8 +44,9 @@ class Entity : public engine::Component {
   void Awake() override;
   void Start() override;
 
-  // Into the first free cell; with every cell full nothing happens and the item stays. An item
-  // already picked is left alone.
+  // Into the first free cell. With every cell full the item stays in the scene, shown, touchable
+  // and picked up by a tap once a cell is free: a room that awards it by code (freed by another
+  // item's use) never loses it. An item already picked is left alone.
   void Pickup();
   // A target accepted the item.
   virtual void Use();
@@ -82,6 +83,7 @@ class Entity : public engine::Component {
 
   IInventoryController* Inventory();
   TapHandler* Tap();
+  void LeavePickable();
 
   ITranslationsController* _translationsController = nullptr;
   IInventoryController* _inventoryController = nullptr;

@@ -213,6 +213,9 @@ void InventoryCell::OnDrag(const engine::PointerEventData& data) {
 }
 
 void InventoryCell::OnPointerUp(const engine::PointerEventData& data) {
+  // The icon is home before the item is offered: a target that consumes it may award another
+  // item into this very cell, whose flight must start over that item, not off by the drag.
+  if (engine::RectTransform* target = _dragTarget.Get()) target->SetAnchoredPosition(_defaultPosition.xy());
   InventoryController* inventory = _inventoryController.Get();
   const engine::Camera* camera = _camera.Get();
   if (_dragged && inventory && camera) {
@@ -220,7 +223,6 @@ void InventoryCell::OnPointerUp(const engine::PointerEventData& data) {
     NolvexProject::Entity* entity = _entity.Get();
     if (!inventory->UseEntity(entity, p.xy())) inventory->UseEntity(entity, (p + ICON_DELTA_POSITION).xy());
   }
-  if (engine::RectTransform* target = _dragTarget.Get()) target->SetAnchoredPosition(_defaultPosition.xy());
 }
 
 void InventoryCell::OnPointerClick(const engine::PointerEventData&) {

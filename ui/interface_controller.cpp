@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/ads_sdk.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -28,7 +29,14 @@ void InterfaceController::Awake() {
 }
 
 void InterfaceController::LateUpdate() {
-  if (_popups.empty() || !engine::Input::State().BackKeyUp()) return;
+  if (!engine::Input::State().BackKeyUp()) return;
+  // A full-screen ad is in front of every layer: the key leaves the ad (without its reward), as
+  // on a phone, and the layers under it stay.
+  if (engine::AdsSdk* ads = engine::AdsSdk::Current(); ads && ads->FullScreenAdShowing()) {
+    ads->Dismiss();
+    return;
+  }
+  if (_popups.empty()) return;
   // A failing layer must not stop the frame or the next back press.
   try {
     HidePopup(InterfaceTriggerType::Escape);

@@ -84,8 +84,18 @@ Rect BoundsOf(const Shape& s) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// lround's result for the non-negative values it gets here, without its cost: a float plus 0.5 is
+// exact in double.
 uint8_t ToByte(float v) {
-  return static_cast<uint8_t>(std::lround(Clamp(v, 0, 1) * 255.0f));
+  const float x = Clamp(v, 0, 1) * 255.0f;
+  return static_cast<uint8_t>(static_cast<int>(static_cast<double>(x) + 0.5));
+}
+
+// Pixels after the one measured whose distances are sure to stay past `limit` (by the margin),
+// for distances that change by at most one a pixel.
+int SafeRun(float beyond) {
+  constexpr float kMargin = 0.01f;  // the distances' own rounding, far from the edge
+  return beyond > kMargin ? static_cast<int>(beyond - kMargin) : 0;
 }
 
 // Rows [rowBegin, rowEnd) of the canvas (counted as the shapes' y), every shape in order: bands
@@ -100,14 +110,35 @@ void RasterizeRows(int width, int height, const std::vector<Shape>& shapes, int 
     int py1 = std::min(rowEnd, static_cast<int>(std::ceil(b.y + b.height)));
     const Color& f = shape.fill;
     const Color& o = shape.outline;
+    // Distances change by at most one per pixel moved (the ellipse's estimate does not promise
+    // it), so from one measured pixel the run of pixels sure to stay outside, or deep in the
+    // fill, needs no measuring at all.
+    const bool runs = shape.kind != Shape::Kind::Ellipse || shape.rect.width == shape.rect.height;
+    const float deepFill = -1.0f - std::max(shape.outlineWidth, 0.0f);
     for (int py = py0; py < py1; ++py) {
       for (int px = px0; px < px1; ++px) {
         float r = 0, g = 0, bl = 0, a = 0;
-        // Distances change by at most one per pixel moved, so a pixel whose centre lies more than
-        // a pixel away from every edge is uniform and needs no sampling.
+        // A pixel whose centre lies more than a pixel away from every edge is uniform and needs
+        // no sampling.
         float centre = Distance(shape, {px + 0.5f, py + 0.5f});
-        if (centre > 1.0f) continue;
+        if (centre > 1.0f) {
+          if (runs) px += SafeRun(centre - 1.0f);
+          continue;
+        }
         bool nearBand = shape.outlineWidth > 0 && std::fabs(centre + shape.outlineWidth) <= 1.0f;
+        if (runs && centre < deepFill && f.a > 0) {
+          const int last = std::min(px1 - 1, px + SafeRun(deepFill - centre));
+          const float keep = 1 - f.a;
+          for (; px <= last; ++px) {
+            float* dst = &canvas[(static_cast<std::size_t>(height - 1 - py) * width + px) * 4];
+            dst[0] = f.r * f.a + dst[0] * keep;
+            dst[1] = f.g * f.a + dst[1] * keep;
+            dst[2] = f.b * f.a + dst[2] * keep;
+            dst[3] = f.a + dst[3] * keep;
+          }
+          --px;
+          continue;
+        }
         if (centre < -1.0f && !nearBand) {
           const Color& c = (shape.outlineWidth > 0 && centre > -shape.outlineWidth) ? o : f;
           r = c.r * c.a, g = c.g * c.a, bl = c.b * c.a, a = c.a;

@@ -42,14 +42,19 @@ int ButtonOf(uint8_t sdlButton) {
   }
 }
 
+// Starting SDL's video costs as much as the rest of a windowed start-up: the display check keeps
+// the start it made for the window that follows.
+bool videoHeldByCheck = false;
+
 }  // namespace
 
 bool Window::DisplayAvailable() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!x || !*x) && (!wayland || !*wayland)) return false;
+  if (videoHeldByCheck) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  videoHeldByCheck = true;
   return true;
 }
 
@@ -59,8 +64,11 @@ Window::Window(Engine& engine) : engine_(engine) {
     renderer_ = Renderer::CreateHeadless(engine_.ScreenWidth(), engine_.ScreenHeight());
     return;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+  if (videoHeldByCheck) {
+    videoHeldByCheck = false;  // the window takes over the check's start
+  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(std::string("cannot start the video system: ") + SDL_GetError());
+  }
   videoStarted_ = true;
   window_ = SDL_CreateWindow("Nolvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, engine_.ScreenWidth(),
                              engine_.ScreenHeight(), SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);

@@ -4,8 +4,11 @@
 #include "levels/rooms_001_020/level002.h"
 #include "levels/rooms_001_020/level003.h"
 #include "levels/rooms_001_020/level004.h"
+#include "levels/rooms_001_020/level006.h"
+#include "levels/rooms_001_020/level008.h"
 #include "levels/rooms_001_020/level009.h"
 #include "levels/rooms_001_020/level012.h"
+#include "levels/rooms_001_020/level013.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -14,8 +17,11 @@ void RegisterRooms001To020Types() {
   RegisterLevel002Types();
   RegisterLevel003Types();
   RegisterLevel004Types();
+  RegisterLevel006Types();
+  RegisterLevel008Types();
   RegisterLevel009Types();
   RegisterLevel012Types();
+  RegisterLevel013Types();
 }
 
 }  // namespace BriskoGames::NolvexProject

@@ -789,5 +789,18 @@ TEST(Window, DisplayCheckNeedsADisplay) {
   }
 }
 
+// The check starts the video once for the window after it; nothing is left started afterwards.
+TEST(Window, TheDisplayCheckHandsItsVideoStartToTheWindow) {
+  if (!Window::DisplayAvailable()) GTEST_SKIP() << "no display";
+  EXPECT_TRUE(Window::DisplayAvailable()) << "asked again";
+  EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "kept for the window";
+  {
+    Engine engine(EngineOptions{.headless = false, .screenWidth = 90, .screenHeight = 160});
+    Window window(engine);
+    EXPECT_FALSE(window.Headless());
+  }
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
 }  // namespace
 }  // namespace engine

@@ -370,6 +370,51 @@ TEST_F(InventoryTest, WithEveryCellFullATapLeavesTheItemAndPlaysNothing) {
   EXPECT_EQ(s.Cells(), (std::vector<std::string>{"KeyGold", "Gem", "Coin"}));
 }
 
+// A target's use awards an item held out of reach (untouchable, object hidden), as a room does by
+// code, with every cell full. Consumed, the used item's cell takes the award, whose flight starts
+// over it; kept, the award waits in the scene until a tap finds a free cell.
+TEST_F(InventoryTest, AnItemAwardedByATargetsUseIntoAFullBarIsNeverLost) {
+  struct Case {
+    const char* used;
+    std::vector<std::string> cells;  // right after the drop
+  };
+  for (const Case& c : {Case{"Coin", {"KeyGold", "Gem", "Shell"}}, Case{"KeyGold", {"KeyGold", "Gem", "Coin"}}}) {
+    SCOPED_TRACE(c.used);
+    InventoryScene s;
+    Entity* shell = s.Item("Shell");  // not picked on a tap of its own
+    shell->Actor()->SetTouchable(false);
+    shell->Owner()->SetActive(false);
+    s.Receiver("Door")->OnEntityUsed([shell](Entity*) { shell->Pickup(); });
+    s.Hold({"KeyGold", "Gem", "Coin"});
+    const int usedCell = c.used == std::string("Coin") ? 3 : 1;
+    const Vec2 drawn = engine::Camera::Main()->WorldToScreenPoint(shell->Position());
+    s.Drop(usedCell, Screen(2, 3));
+    EXPECT_EQ(s.Cells(), c.cells);
+    const bool consumed = !s.inventory->HasItem(c.used);
+    EXPECT_EQ(shell->Picked(), consumed);
+    if (consumed) {
+      // One frame of flight has gone by since the drop.
+      const engine::Vec3 icon = s.CellAt(usedCell)->EntityIcon()->Owner()->Position();
+      EXPECT_LE((Vec2{icon.x, icon.y} - drawn).Length(), 100 * InventoryCell::PUSH_SPEED * kStep + 1e-2f);
+      s.Frames(40);
+      EXPECT_EQ(s.Count("landed Shell"), 1);
+      continue;
+    }
+    EXPECT_TRUE(shell->Owner()->ActiveSelf());
+    EXPECT_TRUE(shell->Actor()->Touchable());
+    EXPECT_EQ(s.Count("sound ItemPickup"), 0);
+    s.Tap(Screen(3, -3));  // still full: it stays
+    s.Frames(2);
+    EXPECT_FALSE(shell->Picked());
+    s.inventory->RemoveEntity(s.Item("Gem"));
+    s.Tap(Screen(3, -3));
+    s.Frames(40);
+    EXPECT_TRUE(shell->Picked());
+    EXPECT_EQ(s.Cells(), (std::vector<std::string>{"KeyGold", "Shell", "Coin"}));
+    EXPECT_EQ(s.Count("landed Shell"), 1);
+  }
+}
+
 TEST_F(InventoryTest, TheFirstFreeCellInListOrderIsFilledEvenIfALaterOneFreedFirst) {
   InventoryScene s;
   s.Hold({"KeyGold", "Gem", "Coin"});

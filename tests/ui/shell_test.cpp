@@ -15,6 +15,7 @@
 #include "core/core_scene.h"
 #include "core/custom_event.h"
 #include "core/register_types.h"
+#include "engine/ads_sdk.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -577,6 +578,31 @@ TEST_F(ShellTest, OnlyAReleasedBackKeyReachesTheLayers) {
     }
   });
   while (s.core.FrameCount() < 30) s.core.engine.Frame();
+  s.Settle();
+  EXPECT_FALSE(s.dialogs->DialogOpened("Pause"));
+}
+
+TEST_F(ShellTest, TheBackKeyLeavesAFullScreenAdWithoutItsRewardAndNoDialogUnderIt) {
+  Shell s;
+  s.Open("Pause");
+  engine::AdsSdk ads(s.core.engine);
+  engine::RewardedVideoAd& video = *ads.RewardedVideo();
+  int rewards = 0, closes = 0;
+  video.SetOnRewarded([&](const engine::Reward&) { ++rewards; });
+  video.SetOnClosed([&] { ++closes; });
+  video.LoadAd({}, "unit/video");
+  for (int i = 0; i < 600 && !video.IsLoaded(); ++i) s.Frames(1);
+  ASSERT_TRUE(video.IsLoaded());
+  video.Show();
+  s.Frames(1);
+  ASSERT_TRUE(ads.FullScreenAdShowing());
+  s.BackKey();
+  s.Settle();
+  EXPECT_FALSE(ads.FullScreenAdShowing());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(rewards, 0);
+  EXPECT_TRUE(s.dialogs->DialogOpened("Pause")) << "the key was the ad's";
+  s.BackKey();
   s.Settle();
   EXPECT_FALSE(s.dialogs->DialogOpened("Pause"));
 }
