@@ -40,6 +40,7 @@
 
 namespace BriskoGames::NolvexProject {
 
+class BoardButton;
 class ITutorialController;
 class PowerView;
 
@@ -117,6 +118,8 @@ class RoomController : public LevelController {
   RoomScript::Effects _powerPluggedEffects;
 
  private:
+  friend class BoardButton;  // a room's board step: plug effects and stage bookkeeping
+
   // Fills the shell's defaults, then checks the stages against the scenario.
   void Bound(engine::LoadCheck& check, std::shared_ptr<const std::vector<std::string>> stages);
   void CheckStage(const std::string& name) const;

@@ -35,31 +35,11 @@ void Level004Controller::Activate() {
 }
 
 void Level004Controller::InitialStateEnter() {
-  _puzzleButtonHandler->Actor()->SetTouchable(false);
   // The button stays usable after the board is solved: a press shows the solved board again.
-  _puzzleButtonHandler->OnDown(Guard(this, [](Level004Controller& room, TapHandler*) { room.ButtonPressed(); }));
-  _puzzleController->OnSuccessLate(Guard(this, [](Level004Controller& room) { room.BoardSolved(); }));
-  // Runs before the board's late handler when the solved board's popup closes, and then finds
-  // the board complete.
-  _puzzle00Popup->OnClose(Guard(this, [](Level004Controller& room) {
-    if (!room._puzzleController->Complete()) room.ResetStage(kButtonStage);
-  }));
-
-  RoomScript::PlayLine(
-      _power00View.Get(), Guard(this, [](Level004Controller& room) {
-        room.Plug(0);
-        room._puzzleButtonView->Show()
-            ->OnComplete(
-                Guard(&room, [](Level004Controller& r) { r._puzzleButtonHandler->Actor()->SetTouchable(true); }))
-            ->Execute();
-        room.ShowRecord(kButtonRecord);
-      }));
-}
-
-void Level004Controller::ButtonPressed() {
-  CompleteStage(kButtonStage);
-  RoomScript::PlaySound("MechanicalButton");
-  ShowPopup(_puzzle00Popup.Get());
+  _board.Set(*this, {_puzzleButtonHandler.Get(), _puzzle00Popup.Get(), _puzzleButtonView.Get()}, *_puzzleController,
+             Guard(this, [](Level004Controller& room) { room.BoardSolved(); }),
+             {.buttonStage = kButtonStage, .touchableOnceLit = true, .staysUsable = true});
+  _board.FeedFrom(_power00View.Get(), 0, Guard(this, [](Level004Controller& room) { room.ShowRecord(kButtonRecord); }));
 }
 
 void Level004Controller::BoardSolved() {

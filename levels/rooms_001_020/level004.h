@@ -5,6 +5,7 @@
 
 #include "engine/handle.h"
 #include "engine/type_registry.h"
+#include "levels/room_kit/board_button.h"
 #include "levels/room_kit/room_controller.h"
 
 namespace BriskoGames::NolvexProject {
@@ -33,7 +34,6 @@ class Level004Controller final : public RoomController {
   void CompleteStateEnter();
   // The board solved and its popup closed: the last line, the lock, then Complete.
   void BoardSolved();
-  void ButtonPressed();
 
   engine::Handle<Popup> _puzzle00Popup;
   engine::Handle<PowerView> _power00View;  // from the wall socket to the button
@@ -41,6 +41,7 @@ class Level004Controller final : public RoomController {
   engine::Handle<TapHandler> _puzzleButtonHandler;
   engine::Handle<SpriteView> _puzzleButtonView;  // the button's light
   engine::Handle<PowerPuzzleController> _puzzleController;
+  BoardButton _board;
 };
 
 // Makes "Level004Controller" known to scene data.

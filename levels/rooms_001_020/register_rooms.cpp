@@ -7,8 +7,10 @@
 #include "levels/rooms_001_020/level006.h"
 #include "levels/rooms_001_020/level007.h"
 #include "levels/rooms_001_020/level008.h"
+#include "levels/rooms_001_020/level009.h"
 #include "levels/rooms_001_020/level010.h"
 #include "levels/rooms_001_020/level011.h"
+#include "levels/rooms_001_020/level012.h"
 #include "levels/rooms_001_020/level013.h"
 
 namespace BriskoGames::NolvexProject {
@@ -21,8 +23,10 @@ void RegisterRooms001To020Types() {
   RegisterLevel006Types();
   RegisterLevel007Types();
   RegisterLevel008Types();
+  RegisterLevel009Types();
   RegisterLevel010Types();
   RegisterLevel011Types();
+  RegisterLevel012Types();
   RegisterLevel013Types();
 }
 

@@ -6,13 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/context.h"
-#include "core/screens.h"
-#include "engine/scene_data.h"
 #include "level_framework/actor.h"
 #include "level_framework/hints.h"
 #include "room_fixture.h"
@@ -36,20 +32,7 @@ class NullRoom : public ::testing::Test, protected NullRoomLevels, protected Tes
   }
 
   NullRoomController& Enter() {
-    // The room under the game screen, as a load leaves it, not under the menu.
-    Context::Resolve<IScreensController>()->Switch("Game");
-    Seconds(1);
-    std::ifstream in(std::string(NOLVEX_TEST_DATA) + "/rooms/null_room.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string json = text.str();
-    const std::string blank = "{DATA}";
-    json.replace(json.find(blank), blank.size(), NOLVEX_TEST_DATA);
-    auto room = engine::SceneData::ParseTemplate("rooms/null_room.json", json);
-    engine::SceneObject* object = engine::SceneData::Instantiate(*room, Find("/LevelContainer"));
-    object->SetLocalPosition({0, LevelsController::kRoomHeight, 0});  // where a load puts a room
-    Frames(2);
-    auto& controller = *object->GetComponent<NullRoomController>();
+    auto& controller = *PlaceTestRoom("rooms/null_room.json")->GetComponent<NullRoomController>();
     controller.Activate();
     return controller;
   }

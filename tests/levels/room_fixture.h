@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "core/context.h"
 #include "core/levels.h"
 #include "core/preferences.h"
+#include "core/screens.h"
 #include "engine/ads_sdk.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
@@ -138,6 +141,26 @@ class RoomFixture {
   std::string ShownRecord() {
     TutorialRecord* record = engine_.GetScene().FindObjectOfType<TutorialController>()->ActiveRecord();
     return record ? record->Uid() : "";
+  }
+
+  // A room template of the test data ("rooms/null_room.json", "{DATA}" standing for the test
+  // data folder) placed under the game screen as a load leaves a room, not yet activated.
+  engine::SceneObject* PlaceTestRoom(const std::string& file) {
+    Context::Resolve<IScreensController>()->Switch("Game");
+    Seconds(1);
+    std::ifstream in(std::filesystem::path(NOLVEX_TEST_DATA) / file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string json = text.str();
+    const std::string blank = "{DATA}";
+    for (std::size_t at = json.find(blank); at != std::string::npos; at = json.find(blank)) {
+      json.replace(at, blank.size(), NOLVEX_TEST_DATA);
+    }
+    auto room = engine::SceneData::ParseTemplate(file, json);
+    engine::SceneObject* object = engine::SceneData::Instantiate(*room, Find("/LevelContainer"));
+    object->SetLocalPosition({0, LevelsController::kRoomHeight, 0});
+    Frames(2);
+    return object;
   }
 
   // With NOLVEX_SHOTS set, a picture of this frame in that folder.
