@@ -32,6 +32,7 @@
 #include "level_framework/pointer_driver.h"
 #include "temp_dir.h"
 #include "ui/dialogs_controller.h"
+#include "ui/small_dialogs.h"
 #include "ui/screens_controller.h"
 #include "ui/widgets.h"
 
@@ -225,22 +226,24 @@ TEST_F(MainSceneShell, TheSecondOfTwoQuickPressesOnADialogDoesNothing) {
   for (const engine::LogEntry& entry : log.entries) EXPECT_NE(entry.level, engine::LogLevel::Error) << entry.text;
 }
 
-TEST_F(MainSceneShell, TheLevelListShowsTheIntroComicsPictureThenRooms1To4) {
+TEST_F(MainSceneShell, TheLevelListShowsTheIntroComicsPictureThenEachRoomsNumber) {
   // Built from the scene's own list: a button per level named by its index.
   ILevelsController& levels = *Context::Resolve<ILevelsController>();
-  ASSERT_EQ(levels.TotalLevelsCount(), 5);
+  const int count = levels.TotalLevelsCount();
+  ASSERT_GE(count, 5);
   Dialogs().ShowDialog("Levels", false);
   Frames(40);
   const std::string content = "/UI/Dialogs/Levels/Panel/Scroll/Content/";
   engine::SceneObject* comic = engine_.GetScene().Find(content + "Level000");
   ASSERT_NE(comic, nullptr);
   EXPECT_EQ(comic->Find("Number"), nullptr) << "the comic has its picture, no number";
-  for (int id = 1; id <= 4; ++id) {
-    auto* number = engine_.GetScene().Find(content + "Level00" + std::to_string(id) + "/Number");
+  // Only the intro comic stands before the rooms, so each room's number is its index.
+  for (int id = 1; id < count; ++id) {
+    auto* number = engine_.GetScene().Find(content + LevelsDialogController::ButtonName(id) + "/Number");
     ASSERT_NE(number, nullptr) << id;
     EXPECT_EQ(number->GetComponent<engine::UiText>()->Text(), std::to_string(id)) << "room " << id;
   }
-  EXPECT_EQ(engine_.GetScene().Find(content + "Level005"), nullptr);
+  EXPECT_EQ(engine_.GetScene().Find(content + LevelsDialogController::ButtonName(count)), nullptr);
   Draw("main_levels");
 }
 
