@@ -4,6 +4,7 @@
 #include "levels/rooms_001_020/level002.h"
 #include "levels/rooms_001_020/level003.h"
 #include "levels/rooms_001_020/level004.h"
+#include "levels/rooms_001_020/level005.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -12,6 +13,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel002Types();
   RegisterLevel003Types();
   RegisterLevel004Types();
+  RegisterLevel005Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
