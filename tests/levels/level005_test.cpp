@@ -1,12 +1,14 @@
 // Room 5's dial in the real main scene, turned by a finger through the real input path: a drag
 // that runs on after the dial has snapped onto its mark must neither take the dial with it nor
-// snap it again.
+// snap it again. And the room's template must hide the shell's lock.
 // (The session plays the room to its door; this sees the dial frame by frame.)
 #include "levels/rooms_001_020/level005.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,6 +120,23 @@ TEST_F(Level005, ADialTurnedOnPastTheMarkSnapsOnceAndTakesNoMoreOfTheDrag) {
   EXPECT_NEAR(Get<engine::CircleCollider2D>(Dial()).Radius(), 0.62f, 1e-4f) << "the held dial's grown collider";
   EXPECT_EQ(stages_.completed[Level005Controller::kDialStage], 1) << "snapped again by the rest of the drag";
   EXPECT_TRUE(HintsController::Default()->StageCompleted(0));
+}
+
+// The gates stand where the shell's lock would: a template that leaves the lock showing fails to
+// load, naming the field.
+TEST_F(Level005, ATemplateThatLeavesTheShellsLockShowingFailsToLoad) {
+  std::ifstream in(std::string(NOLVEX_ASSET_DIR) + "/Levels/Level005.json");
+  std::string json{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string hidden = R"(, "overrides": { "Lock": { "active": false } })";
+  ASSERT_NE(json.find(hidden), std::string::npos);
+  json.erase(json.find(hidden), hidden.size());
+  auto room = engine::SceneData::ParseTemplate("Levels/Level005.json", json);
+  try {
+    engine::SceneData::Instantiate(*room, Find("/LevelContainer"));
+    FAIL() << "the room loaded with the lock showing";
+  } catch (const engine::SceneDataError& error) {
+    EXPECT_NE(std::string(error.what()).find("_lock"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace
