@@ -4,6 +4,7 @@
 #include "levels/rooms_001_020/level002.h"
 #include "levels/rooms_001_020/level003.h"
 #include "levels/rooms_001_020/level004.h"
+#include "levels/rooms_001_020/level005.h"
 #include "levels/rooms_001_020/level006.h"
 #include "levels/rooms_001_020/level007.h"
 #include "levels/rooms_001_020/level008.h"
@@ -20,6 +21,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel002Types();
   RegisterLevel003Types();
   RegisterLevel004Types();
+  RegisterLevel005Types();
   RegisterLevel006Types();
   RegisterLevel007Types();
   RegisterLevel008Types();
