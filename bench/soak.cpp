@@ -166,16 +166,18 @@ class Soak {
     StartGame();
     int next = 0;
     long untilSwitch = 0;
-    // A short run still plays every level, however long the list grows.
+    // A short run still plays every level, however long the list grows: twice round the list,
+    // and a switch that was put off tried again soon.
     const long switchEvery =
-        settings_.switchEvery > 0 ? settings_.switchEvery : std::max(1L, settings_.touches / (levelCount_ + 1));
+        settings_.switchEvery > 0 ? settings_.switchEvery : std::max(1L, settings_.touches / (2L * levelCount_));
+    const long retryAfter = std::clamp(switchEvery / 4, 1L, kRetrySwitchAfter);
     while (touch_ < settings_.touches && !stopped_) {
       if (untilSwitch <= 0) {
         if (StartLevel(next)) {
           next = (next + 1) % levelCount_;
           untilSwitch = switchEvery;
         } else {
-          untilSwitch = kRetrySwitchAfter;
+          untilSwitch = retryAfter;
         }
       }
       RandomTouch();

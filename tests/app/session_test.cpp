@@ -52,7 +52,7 @@ TEST_F(SessionTest, TheSettingsDialogOpensSwitchesAndClosesByTouchAndBackKey) {
   EXPECT_EQ(out.exitCode, 0) << out.output;
 }
 
-TEST_F(SessionTest, TheRoadFromAFreshStartThroughTheComicAndRoomsOneToFourIsKeptAcrossARestart) {
+TEST_F(SessionTest, TheRoadFromAFreshStartThroughTheComicAndEveryRoomIsKeptAcrossARestart) {
   Outcome road = Run("--fixed-dt 0.033 --script '" + Script("road.txt") + "'");
   ASSERT_EQ(road.exitCode, 0) << road.output;
   EXPECT_NE(road.output.find("Load Level Time(seconds): "), std::string::npos) << road.output;
