@@ -37,22 +37,27 @@ void Actor::SetRotation(float degrees) {
   t->SetLocalEulerAngles({euler.x, euler.y, degrees});
 }
 
+engine::Collider2D* Actor::Collider() const {
+  if (!_collider) _collider = GetComponent<engine::Collider2D>();
+  return _collider.Get();
+}
+
 bool Actor::Touchable() const {
-  const engine::Collider2D* collider = _collider.Get();
+  const engine::Collider2D* collider = Collider();
   return collider && collider->Enabled();
 }
 
 void Actor::SetTouchable(bool touchable) {
-  if (engine::Collider2D* collider = _collider.Get()) collider->SetEnabled(touchable);
+  if (engine::Collider2D* collider = Collider()) collider->SetEnabled(touchable);
 }
 
 bool Actor::OverlapPoint(engine::Vec2 worldPoint) const {
-  const engine::Collider2D* collider = _collider.Get();
+  const engine::Collider2D* collider = Collider();
   return collider && collider->OverlapPoint(worldPoint);
 }
 
 void Actor::ExpandColliderSize() {
-  engine::Collider2D* collider = _collider.Get();
+  engine::Collider2D* collider = Collider();
   if (auto* circle = dynamic_cast<engine::CircleCollider2D*>(collider)) {
     _colliderSize.x = circle->Radius();
     circle->SetRadius(EXTENDED_COLLIDER_SIZE);
@@ -63,7 +68,7 @@ void Actor::ExpandColliderSize() {
 }
 
 void Actor::ReduceColliderSize() {
-  engine::Collider2D* collider = _collider.Get();
+  engine::Collider2D* collider = Collider();
   if (auto* circle = dynamic_cast<engine::CircleCollider2D*>(collider)) {
     circle->SetRadius(_colliderSize.x);
   } else if (auto* box = dynamic_cast<engine::BoxCollider2D*>(collider)) {

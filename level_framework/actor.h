@@ -41,8 +41,11 @@ class Actor : public engine::Component {
   void Hide();
 
  private:
+  // Found at first use too: a room may set an actor's touch before its object was ever active.
+  engine::Collider2D* Collider() const;
+
   mutable engine::Handle<engine::SceneObject> _transform;
-  engine::Handle<engine::Collider2D> _collider;
+  mutable engine::Handle<engine::Collider2D> _collider;
   engine::Vec2 _colliderSize;  // a circle's radius in x, or the box's size
 };
 

@@ -189,6 +189,20 @@ TEST_F(TouchHandlers, AnUntouchableObjectGetsNoPointerEvents) {
   EXPECT_EQ(trace_, (std::vector<std::string>{"down", "list"}));
 }
 
+// Rooms set the touch of objects that start hidden; the setting must hold once they show.
+TEST_F(TouchHandlers, AnActorMadeUntouchableBeforeItsObjectWasEverActiveStaysUntouchable) {
+  engine::SceneObject* hidden = engine_.GetScene().CreateObject("Hidden");
+  hidden->SetActive(false);
+  auto* collider = hidden->AddComponent<engine::BoxCollider2D>();
+  auto* actor = hidden->AddComponent<Actor>();
+  actor->SetTouchable(false);
+  EXPECT_FALSE(actor->Touchable());
+  hidden->SetActive(true);
+  Frame();
+  EXPECT_FALSE(collider->Enabled());
+  EXPECT_FALSE(actor->Touchable());
+}
+
 TEST_F(TouchHandlers, ReplacingSettersRefuseAMissingCallbackAndKeepTheirOwn) {
   auto* tap = Get<TapHandler>("/Button");
   auto* swipe = Get<SwipeHandler>("/Swiper");
