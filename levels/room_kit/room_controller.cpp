@@ -8,6 +8,7 @@
 #include "core/tutorial.h"
 #include "engine/object.h"
 #include "level_framework/entity.h"
+#include "level_framework/keyboard.h"
 #include "level_framework/lock.h"
 #include "level_framework/popup.h"
 #include "level_framework/power_view.h"
@@ -103,6 +104,14 @@ TaskPtr RoomController::OpenDoor() {
 
 TaskPtr RoomController::Plug(int index) const {
   return RoomScript::Plug(*this, _powerPluggedEffects, index);
+}
+
+void RoomController::ArmKeypad(PowerView* line, int effectIndex, KeyboardController* keypad) {
+  RoomScript::PlayLine(
+      line, Guard(this, [effectIndex, keypad = engine::Handle<KeyboardController>(keypad)](RoomController& room) {
+        room.Plug(effectIndex);
+        if (KeyboardController* k = keypad.Get()) k->SetState(KeyboardController::State::RequestPassword);
+      }));
 }
 
 void RoomController::OpenLock(Action opened) {

@@ -42,6 +42,7 @@ namespace BriskoGames::NolvexProject {
 
 class BoardButton;
 class ITutorialController;
+class KeyboardController;
 class PowerView;
 
 class RoomController : public LevelController {
@@ -99,6 +100,9 @@ class RoomController : public LevelController {
 
   // Plug effect `index` and "PowerPlugging"; the sound's task.
   TaskPtr Plug(int index) const;
+  // A keypad that takes presses once its line has filled, with the line's plug effect; presses
+  // before then count for nothing.
+  void ArmKeypad(PowerView* line, int effectIndex, KeyboardController* keypad);
   // The lock's dust (with plug effects), then the lock, then `opened`.
   void OpenLock(Action opened);
 

@@ -46,10 +46,7 @@ void Level007Controller::Activate() {
 }
 
 void Level007Controller::InitialStateEnter() {
-  RoomScript::PlayLine(_power01View.Get(), Guard(this, [](Level007Controller& room) {
-                         room.Plug(1);
-                         room._keyboard->SetState(KeyboardController::State::RequestPassword);
-                       }));
+  ArmKeypad(_power01View.Get(), 1, _keyboard.Get());
   _leverHandler->Actor()->SetTouchable(false);
   RoomScript::PlayLine(_power00View.Get(), Guard(this, [](Level007Controller& room) {
                          room.Plug(0);

@@ -82,10 +82,7 @@ void Level010Controller::InitialStateEnter() {
     RoomScript::PlaySound("PuzzleSolved");
     room.SwitchState(States::CompleteLevel);
   }));
-  RoomScript::PlayLine(_power00View.Get(), Guard(this, [](Level010Controller& room) {
-                         room.Plug(0);
-                         room._keyboard->SetState(KeyboardController::State::RequestPassword);
-                       }));
+  ArmKeypad(_power00View.Get(), 0, _keyboard.Get());
 }
 
 void RegisterLevel010Types() {
