@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/scene.h"
 
@@ -199,8 +201,14 @@ Vec2 SceneObject::Right() const {
   return len > 0 ? v / len : Vec2{1, 0};
 }
 
+uint32_t detail::ClassIdOf(const std::type_info& type) {
+  static std::unordered_map<std::type_index, uint32_t> ids;
+  return ids.try_emplace(std::type_index(type), static_cast<uint32_t>(ids.size() + 1)).first->second;
+}
+
 Component* SceneObject::Attach(std::unique_ptr<Component> component, int executionOrder, uint32_t callbacks) {
   Component* c = component.get();
+  c->classId_ = detail::ClassIdOf(typeid(*c));
   c->owner_ = this;
   c->executionOrder_ = executionOrder;
   c->callbacks_ = callbacks;

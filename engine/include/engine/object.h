@@ -1,15 +1,50 @@
 #pragma once
 // Scene objects: a named node in the hierarchy with a transform and components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/math.h"
 
 namespace engine {
+
+namespace detail {
+
+// The class id of a component's own class (its most derived type), numbered on first sight.
+uint32_t ClassIdOf(const std::type_info& type);
+
+// A component as a T, for component lookups. The dynamic_cast behind it compares type names
+// when the types differ, so it runs once per class and T; after that a table by class id says
+// whether the class is a T and how far its T part lies from its Component part (fixed for a
+// class).
+template <class T>
+T* ComponentAs(Component* c) {
+  if constexpr (std::is_base_of_v<T, Component>) {
+    return c;
+  } else {
+    constexpr std::ptrdiff_t kUnknown = PTRDIFF_MIN, kNotA = PTRDIFF_MIN + 1;
+    static std::vector<std::ptrdiff_t> offsets;  // by class id; the scene is used on one thread
+    const uint32_t id = c->ClassId();
+    if (id == 0) return dynamic_cast<T*>(c);
+    if (id >= offsets.size()) offsets.resize(id + 1, kUnknown);
+    std::ptrdiff_t& offset = offsets[id];
+    if (offset == kUnknown) {
+      T* t = dynamic_cast<T*>(c);
+      offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA;
+      return t;
+    }
+    return offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+  }
+}
+
+}  // namespace detail
 
 class SceneObject final : public Tracked {
  public:
@@ -116,7 +151,7 @@ template <class T>
 T* SceneObject::GetComponent() const {
   for (const auto& c : components_) {
     if (c->destroyQueued_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = detail::ComponentAs<T>(c.get())) return t;
   }
   return nullptr;
 }
@@ -126,7 +161,7 @@ std::vector<T*> SceneObject::GetComponents() const {
   std::vector<T*> out;
   for (const auto& c : components_) {
     if (c->destroyQueued_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
   }
   return out;
 }
