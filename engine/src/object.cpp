@@ -33,6 +33,7 @@ int SceneObject::SiblingIndex() const {
 
 void SceneObject::SetSiblingIndex(int index) {
   if (!parent_) return;
+  ShapeChanged();
   auto& siblings = parent_->children_;
   int from = SiblingIndex();
   int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
@@ -53,6 +54,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
   if (!parent) parent = scene_->Root();
   if (!parent_ || parent == parent_) return;  // the root itself never moves
   if (parent->IsChildOf(this)) throw std::logic_error("can't parent an object under its own descendant: " + Path());
+  ShapeChanged();
 
   Affine2 world = LocalToWorld();
   float worldZ = Position().z;
@@ -122,6 +124,7 @@ bool SceneObject::ActiveInHierarchy() const {
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
+  ++moves_;
   bool parentActive = !parent_ || parent_->ActiveInHierarchy();
   activeSelf_ = active;
   if (!parentActive) return;  // nothing changes below an inactive parent
@@ -160,6 +163,7 @@ void SceneObject::SetPosition(Vec3 world) {
     parentZ = parent_->Position().z;
   }
   localPosition_ = {local.x, local.y, world.z - parentZ};
+  ++moves_;
 }
 
 float SceneObject::Rotation() const {
@@ -173,6 +177,7 @@ void SceneObject::SetRotation(float worldDegrees) {
   Affine2 local = LocalMatrix();
   bool parentMirrored = parent.a * parent.d - parent.b * parent.c < 0;
   bool selfMirrored = local.a * local.d - local.b * local.c < 0;
+  ++moves_;
   if (!parentMirrored && !selfMirrored) {
     // The plain case stays exact: rooms compare angles they set.
     localEuler_.z = worldDegrees - ((parent_ && parent_->parent_) ? parent_->Rotation() : 0.0f);

@@ -81,11 +81,23 @@ class SceneObject final : public Tracked {
   // Transform. Rotation is Euler degrees; the plane rotation is z, counterclockwise positive.
   // A 180 degree turn about x or y mirrors the object, which is how the drawing treats it.
   Vec3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vec3 p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    ++moves_;
+  }
   Vec3 LocalEulerAngles() const { return localEuler_; }
-  void SetLocalEulerAngles(Vec3 e) { localEuler_ = e; }
+  void SetLocalEulerAngles(Vec3 e) {
+    if (e == localEuler_) return;
+    localEuler_ = e;
+    ++moves_;
+  }
   Vec3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    ++moves_;
+  }
   Vec3 Position() const;
   void SetPosition(Vec3 world);
   float Rotation() const;  // world z rotation in degrees
@@ -93,7 +105,10 @@ class SceneObject final : public Tracked {
   Vec3 LossyScale() const;
   Vec2 Up() const;     // world direction of the local y axis
   Vec2 Right() const;  // world direction of the local x axis
-  void RotateZ(float degrees) { localEuler_.z += degrees; }
+  void RotateZ(float degrees) {
+    localEuler_.z += degrees;
+    ++moves_;
+  }
   Affine2 LocalMatrix() const;
   Affine2 LocalToWorld() const;
   Affine2 WorldToLocal() const { return LocalToWorld().Inverse(); }
@@ -121,6 +136,19 @@ class SceneObject final : public Tracked {
 
   bool DestroyQueued() const { return destroyQueued_; }
 
+  // Counters that only grow, for caches of what is worked out from the scene: Moves() when any
+  // object of any scene moved, turned, scaled, was switched on or off, or anything that Shapes()
+  // counts happened; Shapes() when the hierarchy changed (a new parent, a component added, a
+  // destroy, a built template) or an interface rectangle changed its size. Unchanged counters
+  // mean the cached answer still holds.
+  static uint64_t Moves() { return moves_; }
+  static uint64_t Shapes() { return shapes_; }
+  static void ShapeChanged() {
+    ++shapes_;
+    ++moves_;
+  }
+  static void Moved() { ++moves_; }
+
  private:
   friend class Scene;
   friend class Component;
@@ -139,6 +167,8 @@ class SceneObject final : public Tracked {
   Vec3 localScale_{1, 1, 1};
   bool activeSelf_ = true;
   bool destroyQueued_ = false;
+  static inline uint64_t moves_ = 1;
+  static inline uint64_t shapes_ = 1;
 };
 
 template <class T>
