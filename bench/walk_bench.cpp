@@ -4,7 +4,6 @@
 // whether every sound still finds a source at the end.
 //
 //   nolvex_walk_bench [--levels N]
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,21 +22,9 @@
 #include "engine/renderer.h"
 #include "game_rig.h"
 #include "main_scene_levels.h"
+#include "resident_memory.h"
 
 using namespace BriskoGames::NolvexProject;
-
-namespace {
-
-double ResidentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   int count = 100;
@@ -73,7 +60,7 @@ int main(int argc, char** argv) {
     list->ActivateLevel();
     for (int i = 0; i < 60; ++i) engine.Frame();
     renderer->DrawFrame(engine.GetScene());
-    last = ResidentMb();
+    last = Testing::ResidentMb();
     if (id == 0) first = last;
     if (id == 0 || (id + 1) % 20 == 0 || id + 1 == count) {
       std::printf("After level %3d: resident %6.1f MB, %4zu assets cached, pictures %6.1f MB, %3zu textures\n", id,

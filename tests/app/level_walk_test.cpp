@@ -2,7 +2,6 @@
 // is let go when it unloads (pictures, their textures, sounds), memory stays flat, and the sounds
 // a level left playing, loops too, give their sources back, so every sound still plays.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -23,19 +22,11 @@
 #include "engine/scene_data.h"
 #include "engine/ui.h"
 #include "main_scene_levels.h"
+#include "resident_memory.h"
 #include "temp_dir.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
-
-double ResidentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 class LevelWalkTest : public ::testing::Test {
  protected:
@@ -137,7 +128,7 @@ TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
                    renderer_->PictureTextureCount()};
     if (id < count) {
       firstRound.push_back(now);
-      firstRoundMb = ResidentMb();
+      firstRoundMb = Testing::ResidentMb();
       continue;
     }
     const Held& then = firstRound[static_cast<std::size_t>(id % count)];
@@ -146,7 +137,7 @@ TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
     EXPECT_EQ(now.pictureBytes, then.pictureBytes);
     EXPECT_EQ(now.textures, then.textures);
   }
-  EXPECT_LT(ResidentMb(), 1.2 * firstRoundMb) << "first round " << firstRoundMb << " MB";
+  EXPECT_LT(Testing::ResidentMb(), 1.2 * firstRoundMb) << "first round " << firstRoundMb << " MB";
   EXPECT_LT(firstRound.back().pictureBytes, firstRound.front().pictureBytes + 64u * 1024 * 1024);
   EXPECT_EQ(Unplayed(), std::vector<std::string>{});
 }
