@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,7 @@
 #include "core/levels.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "game_rig.h"
-#include "main_scene_levels.h"
+#include "long_list_game.h"
 #include "stats.h"
 #include "ui/dialogs_controller.h"
 #include "ui/screens_controller.h"
@@ -51,21 +49,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(10, std::atoi(argv[++i]));
   }
   engine::Log::SetMinimumEchoLevel(engine::LogLevel::Error);
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "nolvex_still_frame_bench";
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
-
   // The listed levels repeated to a hundred: the levels dialog shows a hundred buttons.
-  const std::vector<std::string> listed = Testing::MainSceneLevels();
-  std::vector<std::string> levels;
-  while (levels.size() < 100) levels.push_back(listed[levels.size() % listed.size()]);
-  bench::GameRig game(engine::EngineOptions{.headless = true,
-                                            .fixedDeltaTime = 1.0f / 60,
-                                            .devEnvironment = true,
-                                            .dataDir = data,
-                                            .assetDir = NOLVEX_ASSET_DIR},
-                      Testing::MainSceneWithLevels(levels));
-  engine::Engine& engine = game.engine;
+  bench::LongListGame game = bench::MakeLongListGame("nolvex_still_frame_bench", 100);
+  const std::vector<std::string>& listed = game.listed;
+  engine::Engine& engine = game.rig->engine;
   auto* screens = engine.GetScene().FindObjectOfType<ScreensController>();
   for (int i = 0; i < 600 && screens && screens->CurrentScreenName() != "Menu"; ++i) engine.Frame();
   DialogsController* dialogs = DialogsController::Default();
@@ -82,7 +69,7 @@ int main(int argc, char** argv) {
   Settle(engine, 120);
   const Figure list = StillFrames(engine, frames);
   std::printf("Still frame, levels dialog of %zu levels: median %.4f ms, p90 %.4f ms (target < 0.3 ms)\n",
-              levels.size(), list.median, list.p90);
+              game.levels.size(), list.median, list.p90);
   dialogs->CloseDialog("Levels");
   Settle(engine, 120);
 

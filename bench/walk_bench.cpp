@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +19,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
-#include "game_rig.h"
-#include "main_scene_levels.h"
+#include "long_list_game.h"
 #include "resident_memory.h"
 
 using namespace BriskoGames::NolvexProject;
@@ -32,22 +30,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--levels") == 0 && i + 1 < argc) count = std::max(2, std::atoi(argv[++i]));
   }
   engine::Log::SetMinimumEchoLevel(engine::LogLevel::Error);
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "nolvex_walk_bench";
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
-
-  const std::vector<std::string> listed = Testing::MainSceneLevels();
-  std::vector<std::string> levels;
-  while (static_cast<int>(levels.size()) < count) levels.push_back(listed[levels.size() % listed.size()]);
-  bench::GameRig game(engine::EngineOptions{.headless = true,
-                                            .fixedDeltaTime = 1.0f / 60,
-                                            .devEnvironment = true,
-                                            .dataDir = data,
-                                            .assetDir = NOLVEX_ASSET_DIR},
-                      Testing::MainSceneWithLevels(levels));
-  engine::Engine& engine = game.engine;
+  bench::LongListGame game = bench::MakeLongListGame("nolvex_walk_bench", static_cast<std::size_t>(count));
+  engine::Engine& engine = game.rig->engine;
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::CreateHeadless(540, 960);
-  game.ui.Attach(*renderer);
+  game.rig->ui.Attach(*renderer);
   for (int i = 0; i < 120; ++i) engine.Frame();
   ILevelsController* list = Context::Resolve<ILevelsController>();
   auto* sounds = engine.GetScene().FindObjectOfType<AudioController>();
