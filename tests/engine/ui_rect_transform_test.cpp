@@ -156,6 +156,7 @@ TEST_F(UiRects, ReparentingIsPickedUpByTheNextQuery) {
 TEST_F(UiRects, AKeptSizeFollowsEveryChangeUpItsChain) {
   RectTransform* outer = Add("Outer", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 300});
   RectTransform* other = Add("Other", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50});
+  SceneObject* otherObject = other->Owner();
   RectTransform* middle = Add("Middle", outer->Owner(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
   RectTransform* inner = Add("Inner", middle->Owner(), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   struct Case {
@@ -182,7 +183,7 @@ TEST_F(UiRects, AKeptSizeFollowsEveryChangeUpItsChain) {
        {145, 100}},
       {"middle size along an axis", [&] { middle->SetSizeWithCurrentAnchors(RectAxis::Vertical, 50); }, {145, 50}},
       {"outer edge inset", [&] { outer->SetInsetAndSizeFromParentEdge(RectEdge::Left, 0, 200); }, {45, 50}},
-      {"middle under another parent", [&] { middle->Owner()->SetParent(other->Owner(), false); }, {20, 0}},
+      {"middle under another parent", [&] { middle->Owner()->SetParent(otherObject, false); }, {20, 0}},
       {"the new parent's rectangle destroyed",
        [&] {
          scene_.Destroy(other);
@@ -191,7 +192,7 @@ TEST_F(UiRects, AKeptSizeFollowsEveryChangeUpItsChain) {
        {-5, -50}},
       {"a rectangle given to the parent again",
        [&] {
-         other->Owner()->AddComponent<RectTransform>()->Set({0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {40, 40});
+         otherObject->AddComponent<RectTransform>()->Set({0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {40, 40});
        },
        {5, -10}},
   };
