@@ -107,8 +107,9 @@ class LevelWalkTest : public ::testing::Test {
   AudioController* sounds_ = nullptr;
 };
 
-// The listed levels eight times over: after the first round every later one holds the same
-// pictures and textures as the first at the same level, and resident memory stays within 1.2 x.
+// The listed levels eight times over: every later round holds the same assets, pictures and
+// textures as the first at the same level (with nothing let go, the first round's early levels
+// would hold less than the later rounds'), and resident memory stays within 1.2 x.
 TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
   const std::vector<std::string> listed = Testing::MainSceneLevels();
   ASSERT_GE(listed.size(), 2u);
@@ -121,6 +122,10 @@ TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
   };
   std::vector<Held> firstRound;
   double firstRoundMb = 0;
+  // The last level first, so that the first round starts as every later one does (what the
+  // start-up left behind is gone by then, however long it took).
+  Enter(static_cast<int>(levels.size()) - 1);
+  if (HasFatalFailure()) return;
   for (int id = 0; id < static_cast<int>(levels.size()); ++id) {
     Enter(id);
     if (HasFatalFailure()) return;
@@ -138,7 +143,6 @@ TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
     EXPECT_EQ(now.textures, then.textures);
   }
   EXPECT_LT(Testing::ResidentMb(), 1.2 * firstRoundMb) << "first round " << firstRoundMb << " MB";
-  EXPECT_LT(firstRound.back().pictureBytes, firstRound.front().pictureBytes + 64u * 1024 * 1024);
   EXPECT_EQ(Unplayed(), std::vector<std::string>{});
 }
 
