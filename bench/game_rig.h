@@ -1,6 +1,8 @@
 #pragma once
 // The game's run-time pieces around an engine, set up as the executable does, for benchmarks
 // that drive the real main scene in their own process.
+#include <string>
+
 #include "app/game_app.h"
 #include "engine/ads_sdk.h"
 #include "engine/animator.h"
@@ -14,10 +16,16 @@
 namespace bench {
 
 struct GameRig {
-  explicit GameRig(const engine::EngineOptions& options) : engine(options) {
+  // The main scene from its file, or from `sceneText` when given (a changed level list).
+  explicit GameRig(const engine::EngineOptions& options, const std::string& sceneText = {}) : engine(options) {
     engine::Animators::Install(engine);
     BriskoGames::NolvexProject::RegisterGameTypes();
-    engine::SceneData::LoadScene(engine.GetScene(), "scenes/main.json");
+    if (sceneText.empty()) {
+      engine::SceneData::LoadScene(engine.GetScene(), "scenes/main.json");
+    } else {
+      engine::SceneData::Build(*engine::SceneData::ParseTemplate("scenes/main.json", sceneText),
+                               engine.GetScene().Root());
+    }
   }
 
   engine::Engine engine;

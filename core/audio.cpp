@@ -324,6 +324,10 @@ void AudioController::Stop(std::string_view name, bool fadeout) {
   }
 }
 
+void AudioController::StopAll() {
+  for (std::size_t i = 0; i < _executingTasks.size(); ++i) _executingTasks[i]->Stop(false);
+}
+
 void AudioController::ReleaseTask(const TaskPtr& task) {
   auto it = std::find_if(_executingTasks.begin(), _executingTasks.end(),
                          [&task](const auto& executing) { return executing.get() == task.get(); });

@@ -50,6 +50,9 @@ class IAudioController {
   virtual void Stop(std::string_view name) = 0;
   // Every handed-out task of that name, in the order they were played.
   virtual void Stop(std::string_view name, bool fadeout) = 0;
+  // Every handed-out task, loops too (a level that unloads): each gives its source back at its
+  // next step.
+  virtual void StopAll() {}
   // Called by a sound task when it is done with its source.
   virtual void ReleaseTask(const TaskPtr& task) = 0;
 };
@@ -118,6 +121,7 @@ class AudioController final : public engine::Component, public IAudioController 
   TaskPtr Play(std::string_view name) override;
   void Stop(std::string_view name) override { Stop(name, false); }
   void Stop(std::string_view name, bool fadeout) override;
+  void StopAll() override;
   void ReleaseTask(const TaskPtr& task) override;
 
   // Transitions to the sound and music snapshots that the preferences ask for.

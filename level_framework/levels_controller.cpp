@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/audio.h"
 #include "core/context.h"
 #include "core/utilities.h"
 #include "engine/engine.h"
@@ -199,8 +200,13 @@ engine::Routine LevelsController::LoadRoutine(engine::Handle<LevelsController> s
 engine::Routine LevelsController::UnloadRoutine(engine::Handle<LevelsController> self) {
   if (LevelsController* controller = self.Get()) {
     engine::SceneObject& container = controller->Container();
+    const bool loaded = container.ChildCount() > 0;
     // Gone at the end of the frame.
     for (std::size_t i = 0; i < container.ChildCount(); ++i) engine::Destroy(container.Child(i));
+    // Its sounds, loops too, give their sources back to the pool, however the level was left.
+    if (loaded) {
+      if (IAudioController* audio = Context::Resolve<IAudioController>()) audio->StopAll();
+    }
   }
   co_yield nullptr;
   engine::Application::UnloadUnusedAssets();

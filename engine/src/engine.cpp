@@ -1,8 +1,13 @@
 #include "engine/engine.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <stdexcept>
 #include <thread>
 
+#include "engine/assets.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/storage.h"
@@ -249,6 +254,13 @@ std::filesystem::path Application::PersistentDataPath() {
 std::filesystem::path Application::AssetPath() {
   return Engine::Get().Options().assetDir;
 }
+void Application::UnloadUnusedAssets() {
+  Assets::UnloadUnused();
+#if defined(__GLIBC__)
+  malloc_trim(0);  // the pictures are freed, but glibc keeps the pages without being asked
+#endif
+}
+
 void Application::Quit() {
   Engine::Get().RequestQuit(0);
 }

@@ -76,7 +76,8 @@ bool PointerInputModule::ProcessTouches() {
     p.delta = pressed ? Vec2{} : touch.position - p.position;
     p.position = touch.position;
     p.scrollDelta = {};
-    Raycast(p);
+    // A finger held still sees what it saw.
+    if (pressed || released || p.delta != Vec2{}) Raycast(p);
     if (pressed) ProcessPress(p, true);
     if (released) {
       ProcessRelease(p, true);
@@ -119,6 +120,10 @@ void PointerInputModule::ProcessMouse() {
       {PointerEventData::kMouseMiddle, PointerButton::Middle, 2},
   };
   const Vec2 position = input.MousePosition();
+  // A mouse that neither moves, scrolls nor changes a button sees what it saw.
+  bool changed = input.MouseScrollDelta() != Vec2{};
+  for (const Button& b : kButtons)
+    changed = changed || input.GetMouseButtonDown(b.index) || input.GetMouseButtonUp(b.index);
   PointerEventData* left = nullptr;
   for (const Button& b : kButtons) {
     Entry& e = EntryFor(b.id, b.button);
@@ -129,7 +134,7 @@ void PointerInputModule::ProcessMouse() {
     p.scrollDelta = b.index == 0 ? input.MouseScrollDelta() : Vec2{};
     // One mouse, one point: the buttons share the left button's raycast.
     if (!left) {
-      Raycast(p);
+      if (changed || e.created || p.delta != Vec2{}) Raycast(p);
       left = &p;
     } else {
       p.currentRaycast = left->currentRaycast;

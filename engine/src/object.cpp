@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/scene.h"
 
@@ -31,6 +33,7 @@ int SceneObject::SiblingIndex() const {
 
 void SceneObject::SetSiblingIndex(int index) {
   if (!parent_) return;
+  ShapeChanged();
   auto& siblings = parent_->children_;
   int from = SiblingIndex();
   int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
@@ -51,6 +54,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
   if (!parent) parent = scene_->Root();
   if (!parent_ || parent == parent_) return;  // the root itself never moves
   if (parent->IsChildOf(this)) throw std::logic_error("can't parent an object under its own descendant: " + Path());
+  ShapeChanged();
 
   Affine2 world = LocalToWorld();
   float worldZ = Position().z;
@@ -120,6 +124,7 @@ bool SceneObject::ActiveInHierarchy() const {
 
 void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
+  ++moves_;
   bool parentActive = !parent_ || parent_->ActiveInHierarchy();
   activeSelf_ = active;
   if (!parentActive) return;  // nothing changes below an inactive parent
@@ -158,6 +163,7 @@ void SceneObject::SetPosition(Vec3 world) {
     parentZ = parent_->Position().z;
   }
   localPosition_ = {local.x, local.y, world.z - parentZ};
+  ++moves_;
 }
 
 float SceneObject::Rotation() const {
@@ -171,6 +177,7 @@ void SceneObject::SetRotation(float worldDegrees) {
   Affine2 local = LocalMatrix();
   bool parentMirrored = parent.a * parent.d - parent.b * parent.c < 0;
   bool selfMirrored = local.a * local.d - local.b * local.c < 0;
+  ++moves_;
   if (!parentMirrored && !selfMirrored) {
     // The plain case stays exact: rooms compare angles they set.
     localEuler_.z = worldDegrees - ((parent_ && parent_->parent_) ? parent_->Rotation() : 0.0f);
@@ -199,8 +206,14 @@ Vec2 SceneObject::Right() const {
   return len > 0 ? v / len : Vec2{1, 0};
 }
 
+uint32_t detail::ClassIdOf(const std::type_info& type) {
+  static std::unordered_map<std::type_index, uint32_t> ids;
+  return ids.try_emplace(std::type_index(type), static_cast<uint32_t>(ids.size() + 1)).first->second;
+}
+
 Component* SceneObject::Attach(std::unique_ptr<Component> component, int executionOrder, uint32_t callbacks) {
   Component* c = component.get();
+  c->classId_ = detail::ClassIdOf(typeid(*c));
   c->owner_ = this;
   c->executionOrder_ = executionOrder;
   c->callbacks_ = callbacks;

@@ -34,6 +34,7 @@ Scene& Component::GetScene() const {
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  SceneObject::ShapeChanged();
   Scene& scene = GetScene();
   if (scene.Constructing() || !awoken_ || destroyQueued_) return;
   if (enabled) {
@@ -89,10 +90,12 @@ SceneObject* Scene::CreateObject(std::string name, SceneObject* parent) {
 }
 
 void Scene::BeginConstruction() {
+  SceneObject::ShapeChanged();
   ++constructionDepth_;
 }
 
 void Scene::EndConstruction() {
+  SceneObject::ShapeChanged();  // fields were written straight in
   if (constructionDepth_ == 0) return;
   if (--constructionDepth_ > 0) return;
   std::vector<Handle<Component>> built;
@@ -111,6 +114,7 @@ void Scene::EndConstruction() {
 }
 
 void Scene::OnComponentAttached(Component* c) {
+  SceneObject::ShapeChanged();
   c->sequence_ = nextSequence_++;
   if (c->callbacks_ & kCallUpdate) InsertSorted(updateList_, c);
   if (c->callbacks_ & kCallLateUpdate) InsertSorted(lateList_, c);
@@ -187,12 +191,14 @@ void Scene::OnHierarchyDeactivated(SceneObject* object) {
 
 void Scene::Destroy(SceneObject* object) {
   if (!object || object == root_.get() || object->destroyQueued_) return;
+  SceneObject::ShapeChanged();
   object->destroyQueued_ = true;
   destroyObjects_.emplace_back(object);
 }
 
 void Scene::Destroy(Component* component) {
   if (!component || component->destroyQueued_) return;
+  SceneObject::ShapeChanged();
   component->destroyQueued_ = true;
   destroyComponents_.emplace_back(component);
 }

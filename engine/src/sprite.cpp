@@ -335,7 +335,10 @@ void PreloadSprites(const std::vector<std::string>& paths) {
 
 SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
   for (std::string& path : paths) {
-    if (Assets::IsLoaded<Sprite>(path)) continue;
+    if (Assets::IsLoaded<Sprite>(path)) {
+      held_.push_back(Assets::Load<Sprite>(path));
+      continue;
+    }
     files_.push_back(Assets::Resolve(path));
     paths_.push_back(std::move(path));
   }
@@ -376,6 +379,9 @@ void SpritePrefetch::Commit() {
   for (std::size_t i = 0; i < paths_.size(); ++i) {
     if (loaded_[i]) Assets::Store<Sprite>(paths_[i], loaded_[i]);
   }
+  // Cached again, or held by the level built since.
+  loaded_.clear();
+  held_.clear();
 }
 
 void RegisterSpriteLoader() {

@@ -142,6 +142,9 @@ void RectMask::PerformClipping() {
   bool changed = !(clip == lastClipRect_) || valid != lastValid_;
   lastClipRect_ = clip;
   lastValid_ = valid;
+  // With the same clip and nothing moved, every target is culled as it was.
+  if (!changed && !forceClip_ && culledMoves_ == SceneObject::Moves()) return;
+  culledMoves_ = SceneObject::Moves();
   std::erase_if(targets_, [](const Target& t) { return !t.alive; });
   auto targets = targets_;
   for (const Target& t : targets) {

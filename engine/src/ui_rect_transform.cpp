@@ -56,9 +56,12 @@ Vec2 RectTransform::ParentSize() const {
 }
 
 Vec2 RectTransform::Size() const {
+  if (sizeShapes_ == SceneObject::Shapes()) return size_;
   Vec2 parent = ParentSize();
-  return {(anchorMax_.x - anchorMin_.x) * parent.x + sizeDelta_.x,
-          (anchorMax_.y - anchorMin_.y) * parent.y + sizeDelta_.y};
+  size_ = {(anchorMax_.x - anchorMin_.x) * parent.x + sizeDelta_.x,
+           (anchorMax_.y - anchorMin_.y) * parent.y + sizeDelta_.y};
+  sizeShapes_ = SceneObject::Shapes();
+  return size_;
 }
 
 Rect RectTransform::GetRect() const {
@@ -119,6 +122,7 @@ void RectTransform::AfterChange() {
 
 void RectTransform::ForceUpdate() {
   Absorb();
+  SceneObject::ShapeChanged();  // the fields may have been written straight in
   AfterChange();
 }
 
@@ -135,30 +139,35 @@ void RectTransform::SetAnchoredPosition(Vec2 value) {
 
 void RectTransform::SetAnchorMin(Vec2 value) {
   Absorb();
+  SceneObject::ShapeChanged();
   anchorMin_ = value;
   AfterChange();
 }
 
 void RectTransform::SetAnchorMax(Vec2 value) {
   Absorb();
+  SceneObject::ShapeChanged();
   anchorMax_ = value;
   AfterChange();
 }
 
 void RectTransform::SetPivot(Vec2 value) {
   Absorb();
+  SceneObject::Moved();  // the rectangle moves around its pivot
   pivot_ = value;
   AfterChange();
 }
 
 void RectTransform::SetSizeDelta(Vec2 value) {
   Absorb();
+  SceneObject::ShapeChanged();
   sizeDelta_ = value;
   AfterChange();
 }
 
 void RectTransform::Set(Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 anchoredPosition, Vec2 sizeDelta) {
   Absorb();
+  SceneObject::ShapeChanged();
   anchorMin_ = anchorMin, anchorMax_ = anchorMax, pivot_ = pivot;
   anchoredPosition_ = anchoredPosition, sizeDelta_ = sizeDelta;
   AfterChange();
@@ -176,6 +185,7 @@ Vec2 RectTransform::OffsetMax() const {
 
 void RectTransform::SetOffsetMin(Vec2 value) {
   Vec2 offset = value - OffsetMin();
+  SceneObject::ShapeChanged();
   sizeDelta_ -= offset;
   anchoredPosition_ += Vec2{offset.x * (1 - pivot_.x), offset.y * (1 - pivot_.y)};
   AfterChange();
@@ -183,6 +193,7 @@ void RectTransform::SetOffsetMin(Vec2 value) {
 
 void RectTransform::SetOffsetMax(Vec2 value) {
   Vec2 offset = value - OffsetMax();
+  SceneObject::ShapeChanged();
   sizeDelta_ += offset;
   anchoredPosition_ += Vec2{offset.x * pivot_.x, offset.y * pivot_.y};
   AfterChange();
@@ -191,6 +202,7 @@ void RectTransform::SetOffsetMax(Vec2 value) {
 void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
   Absorb();
   Vec2 parent = ParentSize();
+  SceneObject::ShapeChanged();
   if (axis == RectAxis::Horizontal) {
     sizeDelta_.x = size - parent.x * (anchorMax_.x - anchorMin_.x);
   } else {
@@ -201,6 +213,7 @@ void RectTransform::SetSizeWithCurrentAnchors(RectAxis axis, float size) {
 
 void RectTransform::SetInsetAndSizeFromParentEdge(RectEdge edge, float inset, float size) {
   Absorb();
+  SceneObject::ShapeChanged();
   bool vertical = edge == RectEdge::Top || edge == RectEdge::Bottom;
   bool end = edge == RectEdge::Top || edge == RectEdge::Right;
   float anchor = end ? 1.0f : 0.0f;

@@ -3,10 +3,9 @@
 // a missing or a broken level fails the step with one line.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/game_app.h"
 #include "app/script_runner.h"
@@ -18,6 +17,7 @@
 #include "engine/scene_data.h"
 #include "engine/ui.h"
 #include "engine/ui_rect_transform.h"
+#include "main_scene_levels.h"
 #include "temp_dir.h"
 #include "ui/dialogs_controller.h"
 #include "ui/screens_controller.h"
@@ -28,20 +28,13 @@ namespace {
 // The main scene with its level list replaced: comics at 0 and 50, room 1's template for every
 // other index, and `broken` (when not empty) at index 1.
 std::string MainSceneWithAHundredLevels(const std::string& broken) {
-  std::ifstream in(std::string(NOLVEX_ASSET_DIR) + "/scenes/main.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string scene = text.str();
-  const std::size_t from = scene.find("\"_levels\": [");
-  const std::size_t to = scene.find(']', from);
-  std::string list = "\"_levels\": [";
+  std::vector<std::string> levels;
   for (int id = 0; id < 100; ++id) {
-    if (id > 0) list += ", ";
-    list += id == 0 || id == 50          ? "\"Comics/Comics001.json\""
-            : id == 1 && !broken.empty() ? "\"" + broken + "\""
-                                         : "\"Levels/Level001.json\"";
+    levels.push_back(id == 0 || id == 50          ? "Comics/Comics001.json"
+                     : id == 1 && !broken.empty() ? broken
+                                                  : "Levels/Level001.json");
   }
-  return scene.replace(from, to + 1 - from, list + "]");
+  return Testing::MainSceneWithLevels(levels);
 }
 
 class LevelEntryTest : public ::testing::Test {

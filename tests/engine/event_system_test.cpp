@@ -458,6 +458,55 @@ TEST_F(PointerRouting, RaycastersAnswerByPriorityAndCanBeSwitchedOff) {
   EXPECT_EQ(Heard(), (std::vector<std::string>{"Fallback init", "Fallback click"}));
 }
 
+// Counts the asks and reports nothing.
+class CountingRaycaster : public IPointerRaycaster {
+ public:
+  int RaycastPriority() const override { return 10; }
+  void Raycast(Vec2, std::vector<RaycastResult>&) override { ++asked; }
+  int asked = 0;
+};
+
+// The raycasters are asked only when a pointer moves, presses, releases or scrolls: a mouse or a
+// finger held still keeps what it saw, and the hover stays with it.
+TEST_F(PointerRouting, APointerHeldStillIsNotRaycastAgain) {
+  CountingRaycaster counting;
+  events_.AddRaycaster(&counting);
+  MoveTo(At(-2, -6));
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"Spot enter", "Hoverable enter"}));
+  struct Case {
+    const char* what;
+    std::function<void(InputState&)> input;
+    int asks;
+  };
+  const Case cases[] = {
+      {"a still mouse", {}, 0},
+      {"moved", [](InputState& in) { in.MouseMove(At(-2.1f, -6)); }, 1},
+      {"still again", {}, 0},
+      {"pressed where it is", [](InputState& in) { in.MouseButton(0, true, At(-2.1f, -6)); }, 1},
+      {"the finger held still", {}, 0},
+      {"the finger moved", [](InputState& in) { in.MouseMove(At(-2, -6)); }, 1},
+      {"released where it is", [](InputState& in) { in.MouseButton(0, false, At(-2, -6)); }, 1},
+      {"the wheel turned",
+       [](InputState& in) {
+         in.Wheel({0, 1});
+       },
+       1},
+      {"a right button pressed", [](InputState& in) { in.MouseButton(1, true, At(-2, -6)); }, 1},
+      {"still with it down", {}, 0},
+      {"the right button released", [](InputState& in) { in.MouseButton(1, false, At(-2, -6)); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    counting.asked = 0;
+    Frame(c.input);
+    EXPECT_EQ(counting.asked, c.asks);
+  }
+  heard_.clear();
+  Frame();
+  EXPECT_TRUE(heard_.empty()) << "the hover stays as it was";
+  events_.RemoveRaycaster(&counting);
+}
+
 TEST_F(PointerRouting, NothingIsProcessedWithoutFocus) {
   engine_.NotifyFocus(false);
   Tap(At(-2, 4));

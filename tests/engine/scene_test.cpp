@@ -267,6 +267,49 @@ TEST_F(SceneTest, GetComponentByBaseClassAndInChildren) {
   EXPECT_EQ(scene().FindObjectOfType<Early>(), nullptr);
 }
 
+// Lookups by type go through a table by class once a class has been asked about: every kind of
+// match (own class, base, an interface at an offset, none) answers the same on the first and
+// later asks, on any object of the class, and a component queued for destroy is passed over.
+struct Probed {
+  virtual ~Probed() = default;
+  int mark = 7;
+};
+struct Unasked {
+  virtual ~Unasked() = default;
+};
+struct Padding {
+  virtual ~Padding() = default;
+  double filler[3] = {};
+};
+struct Probe final : Padding, Component, Probed {};
+struct OtherProbe final : Component, Probed {};
+
+TEST_F(SceneTest, ComponentLookupFindsEachKindOfMatchOnEveryAsk) {
+  SceneObject* a = scene().CreateObject("A");
+  SceneObject* b = scene().CreateObject("B");
+  auto* early = Add<Early>(a, "e");
+  Probe* probe = a->AddComponent<Probe>();
+  Probe* second = b->AddComponent<Probe>();
+  OtherProbe* other = b->AddComponent<OtherProbe>();
+  EXPECT_EQ(probe->ClassId(), second->ClassId());
+  EXPECT_NE(probe->ClassId(), other->ClassId());
+  for (int ask = 0; ask < 3; ++ask) {
+    SCOPED_TRACE("ask " + std::to_string(ask));
+    EXPECT_EQ(a->GetComponent<Recorder>(), early) << "a base class";
+    EXPECT_EQ(a->GetComponent<Early>(), early) << "the own class";
+    EXPECT_EQ(a->GetComponent<Probed>(), static_cast<Probed*>(probe)) << "an interface past another base";
+    EXPECT_EQ(a->GetComponent<Probed>()->mark, 7);
+    EXPECT_EQ(a->GetComponent<Padding>(), static_cast<Padding*>(probe));
+    EXPECT_EQ(a->GetComponent<Unasked>(), nullptr) << "no match";
+    EXPECT_EQ(a->GetComponent<OtherProbe>(), nullptr);
+    EXPECT_EQ(b->GetComponent<Probed>(), static_cast<Probed*>(second)) << "another object of the class";
+    EXPECT_EQ(b->GetComponents<Probed>(), (std::vector<Probed*>{second, other}));
+    EXPECT_EQ(b->GetComponent<Recorder>(), nullptr);
+  }
+  scene().Destroy(second);
+  EXPECT_EQ(b->GetComponent<Probed>(), static_cast<Probed*>(other)) << "the one queued for destroy is passed over";
+}
+
 TEST_F(SceneTest, SceneTeardownRunsDestroyCallbacks) {
   {
     Engine local(EngineOptions{.headless = true});

@@ -205,6 +205,59 @@ TEST(Sprite, APrefetchDecodesAheadAndStoresOnlyWhenCommitted) {
   Assets::SetRoot({});
 }
 
+// What the cache may drop: only assets nothing else holds, an asset that only an unused one held
+// in the next round, and a dropped asset loads afresh.
+TEST(Sprite, UnloadingUnusedAssetsKeepsWhatIsHeldAndDropsTheRest) {
+  RegisterSpriteLoader();
+  Assets::SetRoot(kSprites);
+  Assets::ClearCache();
+  struct Holder {
+    std::shared_ptr<Sprite> sprite;
+  };
+  Assets::RegisterLoader<Holder>(
+      [](const std::string& path) { return std::make_shared<Holder>(Holder{Assets::Load<Sprite>(path)}); });
+  auto held = Assets::Load<Sprite>("quad.png");
+  Assets::Load<Sprite>("lamp.json");
+  Assets::Load<Holder>("quad_left.json");  // holds its sprite, and nothing holds it
+  const std::size_t heldBytes = held->GetImage()->pixels.size();
+  EXPECT_EQ(Assets::LoadedCount(), 4u);
+  EXPECT_GT(Assets::LoadedPictureBytes(), heldBytes);
+
+  EXPECT_EQ(Assets::UnloadUnused(), 3u);
+  EXPECT_TRUE(Assets::IsLoaded<Sprite>("quad.png"));
+  for (const char* path : {"lamp.json", "quad_left.json"}) EXPECT_FALSE(Assets::IsLoaded<Sprite>(path)) << path;
+  EXPECT_FALSE(Assets::IsLoaded<Holder>("quad_left.json"));
+  EXPECT_EQ(Assets::LoadedPictureBytes(), heldBytes);
+  EXPECT_EQ(Assets::Load<Sprite>("quad.png"), held);
+  EXPECT_EQ(Assets::UnloadUnused(), 0u) << "a second pass finds nothing more";
+
+  held.reset();
+  EXPECT_EQ(Assets::UnloadUnused(), 1u);
+  EXPECT_EQ(Assets::LoadedCount(), 0u);
+  EXPECT_EQ(Assets::LoadedPictureBytes(), 0u);
+  EXPECT_EQ(Assets::Load<Sprite>("lamp.json")->PixelSize(), (Vec2{64, 96})) << "read again after the unload";
+  Assets::ClearCache();
+  Assets::SetRoot({});
+}
+
+// The look-ahead at the next level keeps the sprites it found loaded through an unload in between
+// (the level they came with goes first), and lets them go once committed.
+TEST(Sprite, APrefetchHoldsTheSpritesAlreadyLoadedUntilItsCommit) {
+  RegisterSpriteLoader();
+  Assets::SetRoot(kSprites);
+  Assets::ClearCache();
+  const Sprite* shared = Assets::Load<Sprite>("quad.png").get();
+  SpritePrefetch prefetch({"quad.png", "lamp.json"});
+  Assets::UnloadUnused();
+  ASSERT_TRUE(Assets::IsLoaded<Sprite>("quad.png"));
+  EXPECT_EQ(Assets::Load<Sprite>("quad.png").get(), shared);
+  prefetch.Commit();
+  EXPECT_TRUE(Assets::IsLoaded<Sprite>("lamp.json"));
+  EXPECT_EQ(Assets::UnloadUnused(), 2u) << "nothing holds them after the commit";
+  Assets::ClearCache();
+  Assets::SetRoot({});
+}
+
 TEST(Sprite, SettingsAreChecked) {
   auto image = std::make_shared<const Image>(4, 4);
   EXPECT_THROW(Sprite(image, SpriteSettings{.rect = {2, 2, 4, 1}}), std::invalid_argument);

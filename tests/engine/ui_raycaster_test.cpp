@@ -162,6 +162,86 @@ TEST_F(UiRaycasts, ClippedPartsAreNotHit) {
   EXPECT_EQ(states, (std::vector<bool>{true, false}));
 }
 
+// Still frames keep the culling as it is; each way an entry can leave the mask or come back into
+// it is seen by the next frame.
+TEST_F(UiRaycasts, CullingFollowsEveryWayAnEntryLeavesTheMaskAndComesBack) {
+  SceneObject* mask = scene_.CreateObject("Mask", canvas_->Owner());
+  RectTransform* maskRect = mask->AddComponent<RectTransform>();
+  maskRect->SetSizeDelta({100, 100});
+  mask->AddComponent<RectMask>();
+  SceneObject* holder = scene_.CreateObject("Holder", mask);
+  holder->AddComponent<RectTransform>()->SetSizeDelta({100, 100});
+  UiImage* entry = Image("Entry", holder, {50, 50});
+  RectTransform* entryRect = entry->Owner()->GetComponent<RectTransform>();
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    bool culled;
+  };
+  const Case cases[] = {
+      {"anchored position out",
+       [&] {
+         entryRect->SetAnchoredPosition({300, 0});
+       },
+       true},
+      {"anchored position back",
+       [&] {
+         entryRect->SetAnchoredPosition({0, 0});
+       },
+       false},
+      {"the object itself moved out",
+       [&] {
+         entry->Owner()->SetLocalPosition({0, 300, 0});
+       },
+       true},
+      {"and back",
+       [&] {
+         entry->Owner()->SetLocalPosition({0, 0, 0});
+       },
+       false},
+      {"its parent moved out",
+       [&] {
+         holder->SetLocalPosition({-300, 0, 0});
+       },
+       true},
+      {"the mask grown over it",
+       [&] {
+         maskRect->SetSizeDelta({800, 800});
+       },
+       false},
+      {"the mask shrunk",
+       [&] {
+         maskRect->SetSizeDelta({100, 100});
+       },
+       true},
+      {"its parent back",
+       [&] {
+         holder->SetLocalPosition({0, 0, 0});
+       },
+       false},
+      {"its pivot far off",
+       [&] {
+         entryRect->SetPivot({8, 0.5f});
+       },
+       true},
+      {"its pivot back",
+       [&] {
+         entryRect->SetPivot({0.5f, 0.5f});
+       },
+       false},
+  };
+  engine_.Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    engine_.Frame();
+    EXPECT_EQ(entry->GetCanvasRenderer().Cull(), c.culled);
+    engine_.Frame();
+    engine_.Frame();
+    EXPECT_EQ(entry->GetCanvasRenderer().Cull(), c.culled) << "after still frames";
+  }
+}
+
 TEST_F(UiRaycasts, ATapReachesTheImageOrWhatLiesBehindIt) {
   SceneObject* cameraObject = scene_.CreateObject("Camera");
   cameraObject->SetLocalPosition({0, 0, -10});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -148,6 +149,59 @@ TEST_F(UiRects, ReparentingIsPickedUpByTheNextQuery) {
   auto c = child->WorldCorners();
   EXPECT_FLOAT_EQ(c[2].x, 100);  // the top-right corner of A, not of the canvas
   EXPECT_FLOAT_EQ(c[2].y, 100);
+}
+
+// Sizes are kept between changes: each change that can alter a size down the chain is seen by
+// the next query of a grandchild, against the size worked out from scratch.
+TEST_F(UiRects, AKeptSizeFollowsEveryChangeUpItsChain) {
+  RectTransform* outer = Add("Outer", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 300});
+  RectTransform* other = Add("Other", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50});
+  SceneObject* otherObject = other->Owner();
+  RectTransform* middle = Add("Middle", outer->Owner(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
+  RectTransform* inner = Add("Inner", middle->Owner(), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    Vec2 size;
+  };
+  const Case cases[] = {
+      {"first query", [] {}, {190, 280}},
+      {"outer size",
+       [&] {
+         outer->SetSizeDelta({600, 100});
+       },
+       {290, 80}},
+      {"middle anchors",
+       [&] {
+         middle->SetAnchorMax({0.5f, 1});
+       },
+       {140, 80}},
+      {"middle offsets",
+       [&] {
+         middle->SetOffsetMax({0, 10});
+       },
+       {145, 100}},
+      {"middle size along an axis", [&] { middle->SetSizeWithCurrentAnchors(RectAxis::Vertical, 50); }, {145, 50}},
+      {"outer edge inset", [&] { outer->SetInsetAndSizeFromParentEdge(RectEdge::Left, 0, 200); }, {45, 50}},
+      {"middle under another parent", [&] { middle->Owner()->SetParent(otherObject, false); }, {20, 0}},
+      {"the new parent's rectangle destroyed",
+       [&] {
+         scene_.Destroy(other);
+         scene_.FlushDestroys();
+       },
+       {-5, -50}},
+      {"a rectangle given to the parent again",
+       [&] {
+         otherObject->AddComponent<RectTransform>()->Set({0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {40, 40});
+       },
+       {5, -10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.apply();
+    EXPECT_EQ(inner->Size(), c.size);
+    EXPECT_EQ(inner->Size(), c.size) << "asked again";
+  }
 }
 
 TEST_F(UiRects, ScreenPointsComeInToLocalPoints) {

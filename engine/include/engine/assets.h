@@ -61,6 +61,12 @@ class Assets {
 
   // Forgets every loaded asset (tests, and a scene reload).
   static void ClearCache() { Cache().clear(); }
+  // Forgets the assets that nothing but the cache holds any more (an asset kept only by another
+  // unused one goes too); a later Load reads them again. Returns how many went.
+  static std::size_t UnloadUnused();
+  // How many assets the cache holds, and the bytes of the decoded pictures among them.
+  static std::size_t LoadedCount() { return Cache().size(); }
+  static std::size_t LoadedPictureBytes();
 
  private:
   using AnyLoader = std::function<std::shared_ptr<void>(const std::string&)>;

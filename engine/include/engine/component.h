@@ -74,6 +74,9 @@ class Component : public Tracked {
   virtual void OnApplicationQuit() {}
 
   int ExecutionOrder() const { return executionOrder_; }
+  // A small number for the component's own class, the same for every component of it: the
+  // key of the lookups by type (object.h).
+  uint32_t ClassId() const { return classId_; }
   bool Awoken() const { return awoken_; }
   bool Started() const { return started_; }
 
@@ -88,6 +91,7 @@ class Component : public Tracked {
   uint64_t sequence_ = 0;  // creation order, breaks execution-order ties
   int executionOrder_ = 0;
   uint32_t callbacks_ = 0;
+  uint32_t classId_ = 0;  // 0 until attached
   bool enabled_ = true;
   bool awoken_ = false;
   bool enableCalled_ = false;  // OnEnable ran and OnDisable has not since

@@ -165,7 +165,9 @@ class Application {
   static void Quit();
   // Memory housekeeping that a phone build needs; nothing to do on desktop.
   static void CollectGarbage() {}
-  static void UnloadUnusedAssets() {}
+  // Drops the assets nothing holds any more (a level's, once it is gone) and gives the freed
+  // memory back to the system; a drawn texture goes with its picture at the next frame.
+  static void UnloadUnusedAssets();
 };
 
 class Screen {

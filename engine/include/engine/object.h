@@ -1,15 +1,50 @@
 #pragma once
 // Scene objects: a named node in the hierarchy with a transform and components.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/math.h"
 
 namespace engine {
+
+namespace detail {
+
+// The class id of a component's own class (its most derived type), numbered on first sight.
+uint32_t ClassIdOf(const std::type_info& type);
+
+// A component as a T, for component lookups. The dynamic_cast behind it compares type names
+// when the types differ, so it runs once per class and T; after that a table by class id says
+// whether the class is a T and how far its T part lies from its Component part (fixed for a
+// class).
+template <class T>
+T* ComponentAs(Component* c) {
+  if constexpr (std::is_base_of_v<T, Component>) {
+    return c;
+  } else {
+    constexpr std::ptrdiff_t kUnknown = PTRDIFF_MIN, kNotA = PTRDIFF_MIN + 1;
+    static std::vector<std::ptrdiff_t> offsets;  // by class id; the scene is used on one thread
+    const uint32_t id = c->ClassId();
+    if (id == 0) return dynamic_cast<T*>(c);
+    if (id >= offsets.size()) offsets.resize(id + 1, kUnknown);
+    std::ptrdiff_t& offset = offsets[id];
+    if (offset == kUnknown) {
+      T* t = dynamic_cast<T*>(c);
+      offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA;
+      return t;
+    }
+    return offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+  }
+}
+
+}  // namespace detail
 
 class SceneObject final : public Tracked {
  public:
@@ -46,11 +81,23 @@ class SceneObject final : public Tracked {
   // Transform. Rotation is Euler degrees; the plane rotation is z, counterclockwise positive.
   // A 180 degree turn about x or y mirrors the object, which is how the drawing treats it.
   Vec3 LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vec3 p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    ++moves_;
+  }
   Vec3 LocalEulerAngles() const { return localEuler_; }
-  void SetLocalEulerAngles(Vec3 e) { localEuler_ = e; }
+  void SetLocalEulerAngles(Vec3 e) {
+    if (e == localEuler_) return;
+    localEuler_ = e;
+    ++moves_;
+  }
   Vec3 LocalScale() const { return localScale_; }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalScale(Vec3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    ++moves_;
+  }
   Vec3 Position() const;
   void SetPosition(Vec3 world);
   float Rotation() const;  // world z rotation in degrees
@@ -58,7 +105,10 @@ class SceneObject final : public Tracked {
   Vec3 LossyScale() const;
   Vec2 Up() const;     // world direction of the local y axis
   Vec2 Right() const;  // world direction of the local x axis
-  void RotateZ(float degrees) { localEuler_.z += degrees; }
+  void RotateZ(float degrees) {
+    localEuler_.z += degrees;
+    ++moves_;
+  }
   Affine2 LocalMatrix() const;
   Affine2 LocalToWorld() const;
   Affine2 WorldToLocal() const { return LocalToWorld().Inverse(); }
@@ -86,6 +136,19 @@ class SceneObject final : public Tracked {
 
   bool DestroyQueued() const { return destroyQueued_; }
 
+  // Counters that only grow, for caches of what is worked out from the scene: Moves() when any
+  // object of any scene moved, turned, scaled, was switched on or off, or anything that Shapes()
+  // counts happened; Shapes() when the hierarchy changed (a new parent, a component added, a
+  // destroy, a built template) or an interface rectangle changed its size. Unchanged counters
+  // mean the cached answer still holds.
+  static uint64_t Moves() { return moves_; }
+  static uint64_t Shapes() { return shapes_; }
+  static void ShapeChanged() {
+    ++shapes_;
+    ++moves_;
+  }
+  static void Moved() { ++moves_; }
+
  private:
   friend class Scene;
   friend class Component;
@@ -104,6 +167,8 @@ class SceneObject final : public Tracked {
   Vec3 localScale_{1, 1, 1};
   bool activeSelf_ = true;
   bool destroyQueued_ = false;
+  static inline uint64_t moves_ = 1;
+  static inline uint64_t shapes_ = 1;
 };
 
 template <class T>
@@ -116,7 +181,7 @@ template <class T>
 T* SceneObject::GetComponent() const {
   for (const auto& c : components_) {
     if (c->destroyQueued_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = detail::ComponentAs<T>(c.get())) return t;
   }
   return nullptr;
 }
@@ -126,7 +191,7 @@ std::vector<T*> SceneObject::GetComponents() const {
   std::vector<T*> out;
   for (const auto& c : components_) {
     if (c->destroyQueued_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
   }
   return out;
 }

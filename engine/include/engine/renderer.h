@@ -118,6 +118,8 @@ class Renderer {
     int64_t copies = 0, fills = 0, triangleRuns = 0, clearsSkipped = 0;
   };
   const DrawCounts& Counts() const { return counts_; }
+  // Textures of pictures held now (each goes at the first frame after its picture is freed).
+  std::size_t PictureTextureCount() const { return images_.size(); }
   // Off, every mesh goes through the triangles (to compare the two paths).
   void SetQuadCopies(bool on) { quadCopies_ = on; }
 

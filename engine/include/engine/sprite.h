@@ -131,7 +131,9 @@ void PreloadSprites(const std::vector<std::string>& paths);
 
 // The same ahead of time: the sprites decode on one worker thread while the game goes on, and
 // Commit (on the main thread, any time later) waits for the rest and puts them in the asset cache.
-// A prefetch dropped without Commit stops after the files in hand and throws its work away.
+// A prefetch dropped without Commit stops after the files in hand and throws its work away. The
+// sprites already loaded when it starts are held until Commit, so that unloading the level they
+// came with does not drop what the next one needs.
 class SpritePrefetch {
  public:
   explicit SpritePrefetch(std::vector<std::string> paths);
@@ -145,6 +147,7 @@ class SpritePrefetch {
   std::vector<std::string> paths_;
   std::vector<std::filesystem::path> files_;
   std::vector<std::shared_ptr<Sprite>> loaded_;
+  std::vector<std::shared_ptr<Sprite>> held_;
   std::thread worker_;
   std::atomic<bool> cancelled_{false};
   bool committed_ = false;

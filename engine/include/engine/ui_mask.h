@@ -52,6 +52,7 @@ class RectMask : public UiBehaviour, public ICanvasRaycastFilter {
   std::vector<Handle<RectMask>> clippers_;
   bool recalculateClippers_ = true;
   bool forceClip_ = true;
+  uint64_t culledMoves_ = 0;  // SceneObject::Moves() at the last culling of the targets
   Rect lastClipRect_;
   bool lastValid_ = false;
 };

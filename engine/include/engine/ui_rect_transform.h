@@ -132,6 +132,9 @@ class RectTransform : public Component {
   Handle<SceneObject> lastParent_;
   bool parentKnown_ = false;
   int lastActiveChildren_ = -1;
+  // Size() as of SceneObject::Shapes() being sizeShapes_: it depends on the parent chain only.
+  mutable Vec2 size_;
+  mutable uint64_t sizeShapes_ = 0;
 };
 
 // What a layout component drives on a rectangle. Kept so that the driver can let go of them;
