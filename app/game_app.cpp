@@ -69,6 +69,7 @@ engine::EngineOptions EngineOptionsFrom(const Options& o) {
 #endif
   e.dataDir = o.dataDir;
   e.assetDir = o.assetDir;
+  e.shapeCacheDir = NOLVEX_SHAPE_CACHE_DIR;
   e.screenWidth = o.width;
   e.screenHeight = o.height;
   return e;

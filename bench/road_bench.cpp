@@ -55,7 +55,11 @@ int main(int argc, char** argv) {
 
   const auto start = Clock::now();
   bench::GameRig game(engine::EngineOptions{
-      .headless = true, .fixedDeltaTime = 1.0f / 60, .dataDir = data, .assetDir = NOLVEX_ASSET_DIR});
+      .headless = true,
+      .fixedDeltaTime = 1.0f / 60,
+      .dataDir = data,
+      .assetDir = NOLVEX_ASSET_DIR,
+      .shapeCacheDir = NOLVEX_SHAPE_CACHE_DIR});  // the vector pictures baked, as the game reads them
   engine::Engine& engine = game.engine;
   std::unique_ptr<engine::Renderer> renderer = engine::Renderer::CreateHeadless(540, 960);
   game.ui.Attach(*renderer);

@@ -23,6 +23,11 @@ std::filesystem::path Assets::Root() {
   return std::filesystem::current_path() / "assets";
 }
 
+std::filesystem::path Assets::ShapeCache() {
+  if (Engine* e = Engine::Current()) return e->Options().shapeCacheDir;
+  return {};
+}
+
 std::filesystem::path Assets::Resolve(const std::string& path) {
   std::filesystem::path p(path);
   if (p.is_absolute()) return p;

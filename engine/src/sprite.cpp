@@ -10,11 +10,13 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
 #include "engine/assets.h"
+#include "engine/shape_cache.h"
 
 namespace engine {
 namespace {
@@ -144,12 +146,16 @@ Shape ShapeOf(const json& j, Vec2 imageSize) {
   return s;
 }
 
-std::shared_ptr<Sprite> FromJson(const std::filesystem::path& file, const std::string& name) {
-  std::ifstream in(file);
+std::shared_ptr<Sprite> FromJson(const std::filesystem::path& file, const std::string& name,
+                                 const std::filesystem::path& shapeCache) {
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw DataError("cannot open the file");
+  // The bytes themselves: a baked picture is matched against them.
+  const std::string recipe{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw DataError("cannot read the file");
   json j;
   try {
-    j = json::parse(in, nullptr, true, /*ignore_comments=*/true);
+    j = json::parse(recipe, nullptr, true, /*ignore_comments=*/true);
   } catch (const json::parse_error& e) {
     throw DataError(std::string("not valid JSON: ") + e.what());
   }
@@ -196,7 +202,12 @@ std::shared_ptr<Sprite> FromJson(const std::filesystem::path& file, const std::s
         }
       }
     }
-    image = std::make_shared<const Image>(RasterizeShapes(static_cast<int>(size.x), static_cast<int>(size.y), shapes));
+    const int width = static_cast<int>(size.x), height = static_cast<int>(size.y);
+    if (auto baked = ShapeCache::Read(shapeCache, recipe, width, height)) {
+      image = std::make_shared<const Image>(std::move(*baked));
+    } else {
+      image = std::make_shared<const Image>(RasterizeShapes(width, height, shapes));
+    }
   }
   try {
     return std::make_shared<Sprite>(image, settings, name);
@@ -264,7 +275,8 @@ std::shared_ptr<Sprite> Sprite::FromShapes(int width, int height, const std::vec
                                   std::move(name));
 }
 
-std::shared_ptr<Sprite> Sprite::LoadFile(const std::filesystem::path& file, const std::string& name) {
+std::shared_ptr<Sprite> Sprite::LoadFile(const std::filesystem::path& file, const std::string& name,
+                                         const std::filesystem::path& shapeCache) {
   std::string ext = file.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   try {
@@ -272,7 +284,7 @@ std::shared_ptr<Sprite> Sprite::LoadFile(const std::filesystem::path& file, cons
       if (!std::filesystem::exists(file)) throw DataError("no such file");
       return std::make_shared<Sprite>(std::make_shared<const Image>(Image::LoadPng(file)), SpriteSettings{}, name);
     }
-    if (ext == ".json") return FromJson(file, name);
+    if (ext == ".json") return FromJson(file, name, shapeCache);
   } catch (const DataError& e) {
     throw std::runtime_error(file.string() + ": " + e.what());
   }
@@ -311,12 +323,13 @@ void PreloadSprites(const std::vector<std::string>& paths) {
   // Files are resolved here, on the caller's thread; the workers only read and decode.
   std::vector<std::filesystem::path> files;
   for (const std::string& path : missing) files.push_back(Assets::Resolve(path));
+  const std::filesystem::path shapeCache = Assets::ShapeCache();
   std::vector<std::shared_ptr<Sprite>> loaded(missing.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     for (std::size_t i = next++; i < missing.size(); i = next++) {
       try {
-        loaded[i] = Sprite::LoadFile(files[i], missing[i]);
+        loaded[i] = Sprite::LoadFile(files[i], missing[i], shapeCache);
       } catch (...) {
         // Reported by the real load, with the scene's context.
       }
@@ -344,6 +357,7 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
   }
   loaded_.resize(paths_.size());
   if (paths_.empty()) return;
+  shapeCache_ = Assets::ShapeCache();
   IMG_Init(IMG_INIT_PNG);
   // One thread hands the files to a few helpers: the game's own thread is never held up.
   worker_ = std::thread([this] {
@@ -351,7 +365,7 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
     auto work = [&] {
       for (std::size_t i = next++; i < paths_.size() && !cancelled_; i = next++) {
         try {
-          loaded_[i] = Sprite::LoadFile(files_[i], paths_[i]);
+          loaded_[i] = Sprite::LoadFile(files_[i], paths_[i], shapeCache_);
         } catch (...) {
           // Reported by the real load, with the scene's context.
         }
@@ -385,7 +399,8 @@ void SpritePrefetch::Commit() {
 }
 
 void RegisterSpriteLoader() {
-  Assets::RegisterLoader<Sprite>([](const std::string& path) { return Sprite::LoadFile(Assets::Resolve(path), path); });
+  Assets::RegisterLoader<Sprite>(
+      [](const std::string& path) { return Sprite::LoadFile(Assets::Resolve(path), path, Assets::ShapeCache()); });
 }
 
 }  // namespace engine

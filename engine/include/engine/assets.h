@@ -48,6 +48,9 @@ class Assets {
   static std::filesystem::path Resolve(const std::string& path);
   static void SetRoot(std::filesystem::path root);
   static std::filesystem::path Root();
+  // The folder of baked vector pictures of the running engine (engine/shape_cache.h); empty when
+  // there is none, and recipes are rasterized at load.
+  static std::filesystem::path ShapeCache();
 
   template <class T>
   static bool IsLoaded(const std::string& path) {

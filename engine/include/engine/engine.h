@@ -51,8 +51,9 @@ struct EngineOptions {
   bool seedGiven = false;
   bool devEnvironment = false;
   bool devBuild = false;
-  std::filesystem::path dataDir;   // saves and logs of the player
-  std::filesystem::path assetDir;  // the game's data files
+  std::filesystem::path dataDir;        // saves and logs of the player
+  std::filesystem::path assetDir;       // the game's data files
+  std::filesystem::path shapeCacheDir;  // vector pictures baked at build time; empty: rasterized at load
   int screenWidth = 540;
   int screenHeight = 960;
   float screenDpi = 160;

@@ -1,7 +1,7 @@
 #pragma once
 // Sprites: a rectangle of an RGBA image with a pivot, a scale (pixels per unit) and borders for
-// sliced drawing. The image comes from a PNG file or from a recipe of vector shapes that is
-// rasterized once, at load.
+// sliced drawing. The image comes from a PNG file or from a recipe of vector shapes, rasterized
+// once: at build time into the folder of baked pictures, else at load.
 //
 // Coordinates inside a sprite (shapes, texture rectangle, border) are pixels with the origin at
 // the bottom-left corner of the image and y up, like the rest of the engine. Image rows are
@@ -91,8 +91,11 @@ class Sprite {
  public:
   Sprite(std::shared_ptr<const Image> image, const SpriteSettings& settings, std::string name = {});
 
-  // Reads a .png or .json sprite file; throws std::runtime_error naming the file and the fault.
-  static std::shared_ptr<Sprite> LoadFile(const std::filesystem::path& file, const std::string& name = {});
+  // Reads a .png or .json sprite file; throws std::runtime_error naming the file and the fault. A
+  // recipe of shapes takes its picture from the folder of baked pictures when that holds one made
+  // from exactly this file (engine/shape_cache.h), else it is rasterized here.
+  static std::shared_ptr<Sprite> LoadFile(const std::filesystem::path& file, const std::string& name = {},
+                                          const std::filesystem::path& shapeCache = {});
   static std::shared_ptr<Sprite> FromShapes(int width, int height, const std::vector<Shape>& shapes,
                                             const SpriteSettings& settings = {}, std::string name = {});
 
@@ -146,6 +149,7 @@ class SpritePrefetch {
  private:
   std::vector<std::string> paths_;
   std::vector<std::filesystem::path> files_;
+  std::filesystem::path shapeCache_;
   std::vector<std::shared_ptr<Sprite>> loaded_;
   std::vector<std::shared_ptr<Sprite>> held_;
   std::thread worker_;
