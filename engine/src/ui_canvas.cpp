@@ -396,6 +396,30 @@ bool CanvasUpdateRegistry::GraphicQueued(const ICanvasElement* element) {
 
 void CanvasUpdateRegistry::PerformUpdate() {
   if (performingLayout_ || performingGraphics_) return;  // a rebuild that asks for an update
+  PerformLayout();
+  ClipperRegistry::Cull();
+
+  performingGraphics_ = true;
+  std::erase_if(graphicQueue_, [](const Queued& q) { return !q.Live(); });
+  for (int phase = static_cast<int>(CanvasUpdate::PreRender); phase <= static_cast<int>(CanvasUpdate::LatePreRender);
+       ++phase) {
+    for (std::size_t i = 0; i < graphicQueue_.size(); ++i) {
+      ICanvasElement* e = graphicQueue_[i].Live();
+      if (!e) continue;
+      Scene::Guarded("a graphic rebuild", [e, phase] { e->Rebuild(static_cast<CanvasUpdate>(phase)); });
+    }
+  }
+  for (std::size_t i = 0; i < graphicQueue_.size(); ++i) {
+    if (ICanvasElement* e = graphicQueue_[i].Live())
+      Scene::Guarded("a graphic rebuild", [e] { e->GraphicUpdateComplete(); });
+  }
+  graphicQueue_ = std::move(nextGraphics_);
+  nextGraphics_.clear();
+  performingGraphics_ = false;
+}
+
+void CanvasUpdateRegistry::PerformLayout() {
+  if (performingLayout_ || performingGraphics_) return;
   performingLayout_ = true;
   std::erase_if(layoutQueue_, [](const Queued& q) { return !q.Live(); });
   // Outer rectangles first: their sizes decide those of the rectangles inside them.
@@ -418,26 +442,6 @@ void CanvasUpdateRegistry::PerformUpdate() {
   }
   layoutQueue_.clear();
   performingLayout_ = false;
-
-  ClipperRegistry::Cull();
-
-  performingGraphics_ = true;
-  std::erase_if(graphicQueue_, [](const Queued& q) { return !q.Live(); });
-  for (int phase = static_cast<int>(CanvasUpdate::PreRender); phase <= static_cast<int>(CanvasUpdate::LatePreRender);
-       ++phase) {
-    for (std::size_t i = 0; i < graphicQueue_.size(); ++i) {
-      ICanvasElement* e = graphicQueue_[i].Live();
-      if (!e) continue;
-      Scene::Guarded("a graphic rebuild", [e, phase] { e->Rebuild(static_cast<CanvasUpdate>(phase)); });
-    }
-  }
-  for (std::size_t i = 0; i < graphicQueue_.size(); ++i) {
-    if (ICanvasElement* e = graphicQueue_[i].Live())
-      Scene::Guarded("a graphic rebuild", [e] { e->GraphicUpdateComplete(); });
-  }
-  graphicQueue_ = std::move(nextGraphics_);
-  nextGraphics_.clear();
-  performingGraphics_ = false;
 }
 
 void CanvasUpdateRegistry::Clear() {

@@ -449,7 +449,10 @@ void ScrollRect::SetDirtyCaching() {
 }
 
 void ScrollRect::EnsureLayoutHasRebuilt() const {
-  if (!hasRebuiltLayout_ && !CanvasUpdateRegistry::IsRebuildingLayout()) Canvas::ForceUpdateCanvases();
+  // Sizes are all it needs: forcing the graphics too would lay out every waiting text now (at wake-up,
+  // those of dialogs about to be hidden).
+  if (!hasRebuiltLayout_ && !CanvasUpdateRegistry::IsRebuildingLayout())
+    CanvasUpdateRegistry::Instance().PerformLayout();
 }
 
 UiBounds ScrollRect::GetBounds() const {

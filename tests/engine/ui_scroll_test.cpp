@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "engine/ui_text.h"
 
 namespace engine {
 namespace {
@@ -231,6 +232,37 @@ TEST_F(UiScroll, WithoutContentNothingHappens) {
   DragTo({360, 640}, {360, 540});
   engine_.Frame();
   EXPECT_FLOAT_EQ(Y(), 0);
+}
+
+// Placed before its first frame, as a dialog does when it wakes, a scroll view lays out what sizes
+// its content and leaves the texts waiting for their graphics to the frame that draws them.
+TEST(UiScrollBeforeTheFirstFrame, PlacingTheContentLaysOutNoText) {
+  CanvasUpdateRegistry::Instance().Clear();
+  Engine engine{EngineOptions{.headless = true, .fixedDeltaTime = 0.02f, .screenWidth = 720, .screenHeight = 1280}};
+  UiSystem ui{engine};
+  Scene& scene = engine.GetScene();
+  SceneObject* canvas = scene.CreateObject("Canvas");
+  canvas->AddComponent<Canvas>();
+  SceneObject* view = scene.CreateObject("Scroll", canvas);
+  view->AddComponent<RectTransform>()->SetSizeDelta({500, 500});
+  SceneObject* content = scene.CreateObject("Content", view);
+  auto* contentRect = content->AddComponent<RectTransform>();
+  contentRect->Set({0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {500, 1500});
+  SceneObject* label = scene.CreateObject("Label", content);
+  label->AddComponent<RectTransform>()->SetSizeDelta({400, 100});
+  auto* text = label->AddComponent<UiText>();
+  text->SetText("A page of the diary");
+  auto* scroll = view->AddComponent<ScrollRect>();
+  scroll->SetContent(contentRect);
+  scroll->SetHorizontal(false);
+  ASSERT_TRUE(CanvasUpdateRegistry::GraphicQueued(text));
+
+  scroll->SetVerticalNormalizedPosition(0);
+  EXPECT_FLOAT_EQ(contentRect->AnchoredPosition().y, 1000) << "the content's bottom in view";
+  EXPECT_TRUE(CanvasUpdateRegistry::GraphicQueued(text)) << "the text was laid out for the scroll";
+  engine.Frame();
+  EXPECT_FALSE(CanvasUpdateRegistry::GraphicQueued(text)) << "the frame builds it";
+  EXPECT_FLOAT_EQ(contentRect->AnchoredPosition().y, 1000);
 }
 
 }  // namespace

@@ -201,6 +201,9 @@ class CanvasUpdateRegistry {
 
   // The whole update: layout phases, clipping, graphic phases.
   void PerformUpdate();
+  // The layout phases alone, for what needs sizes now (a scroll view placing its content); the
+  // graphics are built by the frame's update, once, for what is still shown then.
+  void PerformLayout();
   // Forgets every queued element (tests).
   void Clear();
 
