@@ -1,5 +1,7 @@
 #include "levels/rooms_001_020/level014.h"
 
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "core/tasks.h"
@@ -29,15 +31,18 @@ void Level014Controller::Describe(engine::TypeBuilder<Level014Controller>& type)
       .OnBound([](Level014Controller& room, engine::LoadCheck& check) {
         // The punch swings a leaf's parent: leaves sharing one would pile their swings up and
         // leave the branch turned.
-        const SpriteView* leaves[] = {room._leaf01.Get(), room._leaf02.Get(), room._leaf03.Get(), room._leaf04.Get(),
-                                      room._leaf05.Get()};
-        for (const SpriteView* leaf : leaves) {
+        const std::pair<const char*, const SpriteView*> leaves[] = {{"_leaf01", room._leaf01.Get()},
+                                                                    {"_leaf02", room._leaf02.Get()},
+                                                                    {"_leaf03", room._leaf03.Get()},
+                                                                    {"_leaf04", room._leaf04.Get()},
+                                                                    {"_leaf05", room._leaf05.Get()}};
+        for (const auto& [name, leaf] : leaves) {
           if (!leaf) return;  // the missing field has failed the load already
         }
-        for (const SpriteView* leaf : leaves) {
-          for (const SpriteView* other : leaves) {
-            if (other != leaf && other->Owner()->Parent() == leaf->Owner()->Parent()) {
-              check.Fail("_leaf01", "each leaf hangs on a branch of its own");
+        for (std::size_t i = 0; i < std::size(leaves); ++i) {
+          for (std::size_t j = 0; j < i; ++j) {
+            if (leaves[i].second->Owner()->Parent() == leaves[j].second->Owner()->Parent()) {
+              check.Fail(leaves[i].first, "each leaf hangs on a branch of its own");
               return;
             }
           }

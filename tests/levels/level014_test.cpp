@@ -1,19 +1,23 @@
 // Room 14's bell tree where its session can't look: when each bell rings after the button's
 // sound, that a leaf stays clear until its own bell, that the branches swing back to rest, and
-// that a second round rings the same. The room is found in the main scene's level list; until it
-// is listed there the case skips.
+// that a second round rings the same; and the load check that keeps each leaf on a branch of
+// its own. The rounds' case finds the room in the main scene's level list and skips until it is
+// listed there.
 #include "levels/rooms_001_020/level014.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/renderers.h"
+#include "engine/scene_data.h"
 #include "engine/time.h"
 #include "level_framework/actor.h"
+#include "game_run.h"
 #include "room_contract.h"
 #include "room_fixture.h"
 
@@ -83,6 +87,22 @@ TEST(Level014, EachRoundRingsTheBellsAtTheirMomentsAndShowsEachLeafOnlyAtItsOwn)
     EXPECT_TRUE(game.Get<Actor>(button).Touchable()) << "the last leaf has faded";
   }
   EXPECT_EQ(game.sounds.Count("MechanicalButton01"), 2);
+}
+
+// A leaf whose branch another leaf swings too fails the load, naming its field.
+TEST(Level014, ATemplateWithTwoLeavesOnOneBranchFailsToLoad) {
+  Testing::RoomFixture game;
+  std::string json = Testing::FileText(std::filesystem::path(NOLVEX_ASSET_DIR) / "Levels/Level014.json");
+  const std::string own = R"("_leaf03": "Branch03/Leaf03")";
+  ASSERT_NE(json.find(own), std::string::npos);
+  json.replace(json.find(own), own.size(), R"("_leaf03": "Branch01/Leaf01")");
+  auto room = engine::SceneData::ParseTemplate("Levels/Level014.json", json);
+  try {
+    engine::SceneData::Instantiate(*room, game.Find("/LevelContainer"));
+    FAIL() << "the room loaded with two leaves on one branch";
+  } catch (const engine::SceneDataError& error) {
+    EXPECT_NE(std::string(error.what()).find("_leaf03"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace
