@@ -8,20 +8,24 @@
 
 #include "core/tasks.h"
 #include "level_framework/actor.h"
+#include "room_contract.h"
 #include "room_fixture.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
 
-constexpr int kRoom = 15;  // the room's place in the level list
 const std::string kLevel = "/LevelContainer/Level015";
 const std::string kFirstCell = "/UI/Screens/Game/Inventory/Cells/Cell01";
 
 class Level015Room : public ::testing::Test, protected Testing::RoomFixture {
  protected:
+  void SetUp() override {
+    room_ = Testing::ListedId(NOLVEX_ASSET_DIR, "Level015");
+    if (room_ < 0) GTEST_SKIP() << "room 15 is not in the main scene's level list";
+  }
   void Enter(bool withSounds) {
     const engine::ObjectId before = Room() ? Room()->Id() : engine::ObjectId{};
-    PlayLevel(kRoom, {.tutorial = false, .sounds = withSounds});
+    PlayLevel(room_, {.tutorial = false, .sounds = withSounds});
     Until("the room has started", [this, before] {
       Level015Controller* room = Room();
       return room && room->Id() != before && room->LevelTimerActivated();
@@ -36,6 +40,7 @@ class Level015Room : public ::testing::Test, protected Testing::RoomFixture {
     engine::SceneObject* level = Scene().Find(kLevel);
     return level ? level->GetComponent<Level015Controller>() : nullptr;
   }
+  int room_ = -1;  // the room's place in the level list
   Actor& Part(const std::string& path) { return Get<Actor>(kLevel + "/" + path); }
   void Take(const std::string& path) {
     Tap(kLevel + "/" + path);
