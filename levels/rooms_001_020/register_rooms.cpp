@@ -14,6 +14,7 @@
 #include "levels/rooms_001_020/level012.h"
 #include "levels/rooms_001_020/level013.h"
 #include "levels/rooms_001_020/level014.h"
+#include "levels/rooms_001_020/level015.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -32,6 +33,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel012Types();
   RegisterLevel013Types();
   RegisterLevel014Types();
+  RegisterLevel015Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
