@@ -345,6 +345,27 @@ class RecordingHints final : public IHintsController {
   NoteCallback note;
 };
 
+// The real hint service behind a count of the stages the room completes.
+class StageCounter final : public IHintsController {
+ public:
+  void SetupScenario(const HintsScenario* scenario) override { real->SetupScenario(scenario); }
+  void GetHint() override { real->GetHint(); }
+  void CompleteStage(const std::string& name) override {
+    ++completed[name];
+    real->CompleteStage(name);
+  }
+  void ResetStage(const std::string& name) override { real->ResetStage(name); }
+  void HighlightSceneObject(const std::string& path) override { real->HighlightSceneObject(path); }
+  void HighlightInventoryItem(const std::string& name) override { real->HighlightInventoryItem(name); }
+  void PreparePopup(const std::string& path, Action onComplete) override {
+    real->PreparePopup(path, std::move(onComplete));
+  }
+  std::string BuildPath(const std::string& path) override { return real->BuildPath(path); }
+
+  IHintsController* real = nullptr;
+  std::map<std::string, int> completed;
+};
+
 // Opens nothing: records the popups asked for by their objects' names; the open one is whichever
 // the test sets.
 class RecordingPopups final : public IPopupsController {

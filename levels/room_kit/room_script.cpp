@@ -120,4 +120,26 @@ void SetDragSpeed(PlaySoundTask* loop, float speed) {
   if (loop) loop->SetSpeed(std::clamp(speed, 0.0f, 1.0f));
 }
 
+void DragLoop::Start(std::string_view name) {
+  Stop();
+  *_task = StartDragLoop(name);
+  if (!*_task) return;
+  std::weak_ptr<std::shared_ptr<PlaySoundTask>> slot = _task;
+  PlaySoundTask* started = _task->get();
+  (*_task)->OnComplete([slot, started] {
+    // Only the loop it was added to: the pooled task may hold a later loop by then.
+    if (auto task = slot.lock(); task && task->get() == started) task->reset();
+  });
+}
+
+void DragLoop::SetSpeed(float speed) const {
+  SetDragSpeed(_task->get(), speed);
+}
+
+void DragLoop::Stop(bool fadeout) {
+  std::shared_ptr<PlaySoundTask> task = std::move(*_task);
+  _task->reset();
+  if (task) task->Stop(fadeout);
+}
+
 }  // namespace BriskoGames::NolvexProject::RoomScript

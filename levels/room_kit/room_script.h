@@ -74,5 +74,21 @@ std::shared_ptr<PlaySoundTask> StartDragLoop(std::string_view name);
 // The speed a drag reports, clamped to [0, 1]; nothing for a missing loop.
 void SetDragSpeed(PlaySoundTask* loop, float speed);
 
+// A drag loop a room holds from its start to its end. A loop that ends by itself (it could not
+// be played) hands its task back to the sound pool, where the task may play another sound next:
+// the loop then forgets it, so that no later drag sets that sound's speed and no Stop ends it.
+class DragLoop {
+ public:
+  void Start(std::string_view name);
+  void SetSpeed(float speed) const;
+  // Stops the loop at once (or fades it out) and forgets it; nothing when it is not playing.
+  void Stop(bool fadeout = false);
+  PlaySoundTask* Task() const { return _task->get(); }
+
+ private:
+  // Shared with the loop's completion handler, which may run after the room has gone.
+  std::shared_ptr<std::shared_ptr<PlaySoundTask>> _task = std::make_shared<std::shared_ptr<PlaySoundTask>>();
+};
+
 }  // namespace RoomScript
 }  // namespace BriskoGames::NolvexProject

@@ -15,6 +15,7 @@
 #include "levels/rooms_001_020/level013.h"
 #include "levels/rooms_001_020/level014.h"
 #include "levels/rooms_001_020/level015.h"
+#include "levels/rooms_001_020/level016.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -34,6 +35,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel013Types();
   RegisterLevel014Types();
   RegisterLevel015Types();
+  RegisterLevel016Types();
 }
 
 }  // namespace BriskoGames::NolvexProject

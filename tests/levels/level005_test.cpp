@@ -30,31 +30,10 @@ namespace {
 
 constexpr const char* kRoom = "/LevelContainer/Level005";
 
-// The real hint service, counting the stages the room completes.
-class StageCounter final : public IHintsController {
- public:
-  void SetupScenario(const HintsScenario* scenario) override { real->SetupScenario(scenario); }
-  void GetHint() override { real->GetHint(); }
-  void CompleteStage(const std::string& name) override {
-    ++completed[name];
-    real->CompleteStage(name);
-  }
-  void ResetStage(const std::string& name) override { real->ResetStage(name); }
-  void HighlightSceneObject(const std::string& path) override { real->HighlightSceneObject(path); }
-  void HighlightInventoryItem(const std::string& name) override { real->HighlightInventoryItem(name); }
-  void PreparePopup(const std::string& path, Action onComplete) override {
-    real->PreparePopup(path, std::move(onComplete));
-  }
-  std::string BuildPath(const std::string& path) override { return real->BuildPath(path); }
-
-  IHintsController* real = nullptr;
-  std::map<std::string, int> completed;
-};
-
 // A base of its own, so the fakes outlive the engine, whose quit still asks them.
 struct Level005Services {
   Testing::FakeLevels levels_;
-  StageCounter stages_;
+  Testing::StageCounter stages_;
 };
 
 class Level005 : public ::testing::Test, protected Level005Services, protected Testing::RoomFixture {
