@@ -16,6 +16,7 @@
 #include "levels/rooms_001_020/level014.h"
 #include "levels/rooms_001_020/level015.h"
 #include "levels/rooms_001_020/level016.h"
+#include "levels/rooms_001_020/level017.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -36,6 +37,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel014Types();
   RegisterLevel015Types();
   RegisterLevel016Types();
+  RegisterLevel017Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
