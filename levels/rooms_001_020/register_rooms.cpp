@@ -17,6 +17,7 @@
 #include "levels/rooms_001_020/level015.h"
 #include "levels/rooms_001_020/level016.h"
 #include "levels/rooms_001_020/level017.h"
+#include "levels/rooms_001_020/level018.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -38,6 +39,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel015Types();
   RegisterLevel016Types();
   RegisterLevel017Types();
+  RegisterLevel018Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
