@@ -138,7 +138,7 @@ TEST_F(BoardButtonTest, AQuietButtonClosesTheOpenCloseUpFirstAndShowsItsBoardOnc
 
   room.Press();
   Frames(2);
-  room.Press();  // while the open close-up still goes: counts for nothing
+  room.Press();  // while the open close-up still goes: no second show
   ASSERT_TRUE(RunUntil([this] { return sounds.Count("PopupShow") > 1; }, 3)) << "shown again once it has gone";
   Seconds(1);
   EXPECT_TRUE(board.Visible());
