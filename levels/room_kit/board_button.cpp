@@ -60,9 +60,18 @@ void BoardButton::Press() {
   RoomController* room = _room.Get();
   // Touchability shuts a solved board's button; a press already under way in that frame ends here.
   if (!room || !Live()) return;
+  if (_opening) return;
   if (_options.buttonStage) room->CompleteStage(_options.buttonStage);
-  RoomScript::PlaySound("MechanicalButton");
-  room->ShowPopup(_popup.Get());
+  if (!_options.silent) RoomScript::PlaySound("MechanicalButton");
+  if (!_options.closeOpenFirst) {
+    room->ShowPopup(_popup.Get());
+    return;
+  }
+  _opening = true;
+  room->ClosePopup()->OnComplete(Guard(room, [this](RoomController& r) {
+    _opening = false;
+    if (Live()) r.ShowPopup(_popup.Get());
+  }));
 }
 
 void BoardButton::PopupClosed() {

@@ -44,6 +44,11 @@ class BoardButton {
     bool touchableOnceLit = false;
     // A press still shows the solved board (room 4's button).
     bool staysUsable = false;
+    // A press plays no "MechanicalButton" (a board that is not behind a button).
+    bool silent = false;
+    // A press first closes the close-up that is open and shows the board once it has gone;
+    // presses meanwhile count for nothing.
+    bool closeOpenFirst = false;
   };
 
   // Wires the button, the popup and the board, and makes the button untouchable. A scene-data
@@ -80,6 +85,7 @@ class BoardButton {
   bool _closeHandlerAdded = false;
   bool _boardSolved = false;
   bool _lateRun = false;
+  bool _opening = false;
 };
 
 template <class Board>

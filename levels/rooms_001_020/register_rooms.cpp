@@ -18,6 +18,7 @@
 #include "levels/rooms_001_020/level016.h"
 #include "levels/rooms_001_020/level017.h"
 #include "levels/rooms_001_020/level018.h"
+#include "levels/rooms_001_020/level019.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -40,6 +41,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel016Types();
   RegisterLevel017Types();
   RegisterLevel018Types();
+  RegisterLevel019Types();
 }
 
 }  // namespace BriskoGames::NolvexProject

@@ -1,7 +1,9 @@
 // The room kit's board button step in the real main scene, on a small room of the test data: what
 // the rooms' sessions cannot reach. A board solved before its line has lit the button (a bought
 // hint, a scene list) leaves the button dead when the line arrives, and a state entered again
-// neither revives a solved board's button nor runs its solved handler a second time.
+// neither revives a solved board's button nor runs its solved handler a second time. A quiet
+// button that closes the open close-up first shows its board once, however often it is pressed
+// while that close-up goes.
 #include "levels/room_kit/board_button.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <array>
 #include <string>
 
+#include "core/popups.h"
+#include "engine/event_system.h"
 #include "level_framework/actor.h"
 #include "level_framework/hints.h"
 #include "level_framework/popup.h"
@@ -38,8 +42,9 @@ class BoardProbeRoom final : public RoomController {
 
   void Start() override {
     AddRoomState(States::Initial, [this] {
-      _step.Set(*this, {_buttonHandler.Get(), _board->GetComponent<Popup>(), _buttonLight.Get()}, *_board,
-                [this] { ++solvedRuns; }, {.buttonStage = "PressButton", .boardStage = "SolveBoard"});
+      _step.Set(
+          *this, {_buttonHandler.Get(), _board->GetComponent<Popup>(), _buttonLight.Get()}, *_board,
+          [this] { ++solvedRuns; }, options);
       _step.FeedFrom(_power00View.Get(), 0);
     });
   }
@@ -50,6 +55,12 @@ class BoardProbeRoom final : public RoomController {
   PowerView& Line() const { return *_power00View; }
   bool ButtonTouchable() const { return _buttonHandler->Actor()->Touchable(); }
 
+  void Press() const {
+    engine::IPointerDownHandler& button = *_buttonHandler;
+    button.OnPointerDown(engine::PointerEventData{});
+  }
+
+  BoardButton::Options options{.buttonStage = "PressButton", .boardStage = "SolveBoard"};
   int solvedRuns = 0;
 
  private:
@@ -73,8 +84,9 @@ class BoardButtonTest : public ::testing::Test, protected BoardRoomLevels, prote
     Testing::Replace<ILevelsController>(&levels_);
   }
 
-  BoardProbeRoom& Enter() {
+  BoardProbeRoom& Enter(BoardButton::Options options = {.buttonStage = "PressButton", .boardStage = "SolveBoard"}) {
     auto& room = *PlaceTestRoom("rooms/board_room.json")->GetComponent<BoardProbeRoom>();
+    room.options = options;
     room.Activate();
     return room;
   }
@@ -114,6 +126,25 @@ TEST_F(BoardButtonTest, AStateEnteredAgainNeitherRevivesASolvedBoardsButtonNorRu
   EXPECT_EQ(room.solvedRuns, 1);
   EXPECT_EQ(sounds.Count("MechanicalButton"), 1);
   EXPECT_TRUE(HintsController::Default()->StageCompleted(0)) << "closing the solved board reopened nothing";
+}
+
+TEST_F(BoardButtonTest, AQuietButtonClosesTheOpenCloseUpFirstAndShowsItsBoardOnce) {
+  BoardProbeRoom& room = Enter({.silent = true, .closeOpenFirst = true});
+  ASSERT_TRUE(RunUntil([&room] { return room.ButtonTouchable(); }, 5));
+  Popup& board = *room.Board().GetComponent<Popup>();
+  room.ShowPopup(&board);  // the close-up that is open when the button is pressed
+  ASSERT_TRUE(RunUntil([&board] { return board.Visible(); }, 2));
+  ASSERT_EQ(sounds.Count("PopupShow"), 1);
+
+  room.Press();
+  Frames(2);
+  room.Press();  // while the open close-up still goes: no second show
+  ASSERT_TRUE(RunUntil([this] { return sounds.Count("PopupShow") > 1; }, 3)) << "shown again once it has gone";
+  Seconds(1);
+  EXPECT_TRUE(board.Visible());
+  EXPECT_EQ(sounds.Count("PopupShow"), 2);
+  EXPECT_EQ(sounds.Count("MechanicalButton"), 0);
+  EXPECT_EQ(Context::Resolve<IPopupsController>()->ActivePopup(), &board);
 }
 
 }  // namespace
