@@ -13,6 +13,7 @@
 #include "levels/rooms_001_020/level011.h"
 #include "levels/rooms_001_020/level012.h"
 #include "levels/rooms_001_020/level013.h"
+#include "levels/rooms_001_020/level020.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -30,6 +31,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel011Types();
   RegisterLevel012Types();
   RegisterLevel013Types();
+  RegisterLevel020Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
