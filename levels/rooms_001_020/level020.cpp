@@ -100,13 +100,16 @@ void Level020Controller::PointerPositionChanged(float speed) {
 
 void Level020Controller::PointerDragComplete(DragPathHandler& target) {
   LockHandlers();
+  Glide(target, target.GetNodeByUID(target.CurrentNode()->uid), kReturnSpeed, true);
+}
+
+void Level020Controller::Glide(DragPathHandler& pointer, DragPathHandler::Node& node, float speed, bool check) {
   ++_movesRunning;
-  DragPathHandler::Node& node = target.GetNodeByUID(target.CurrentNode()->uid);
-  target.MoveToNode(node, kReturnSpeed)
+  pointer.MoveToNode(node, speed)
       ->OnComplete(Guard(this,
-                         [](Level020Controller& room) {
+                         [check](Level020Controller& room) {
                            --room._movesRunning;
-                           room.Check();
+                           if (check) room.Check();
                            room.Settle();
                          }))
       ->Execute();
@@ -170,25 +173,10 @@ void Level020Controller::ShowHint() {
   LockHandlers();
   const char* mark = kMarks[_powerIndex];
   const std::array<DragPathHandler*, kStages> pointers = Pointers();
-  _movesRunning += kStages;
-  pointers[0]
-      ->MoveToNode(pointers[0]->GetNodeByName(mark), kHintFirstSpeed)
-      ->OnComplete(Guard(this,
-                         [](Level020Controller& room) {
-                           --room._movesRunning;
-                           room.Check();
-                           room.Settle();
-                         }))
-      ->Execute();
-  for (std::size_t i = 1; i < pointers.size(); ++i) {
-    pointers[i]
-        ->MoveToNode(pointers[i]->GetNodeByName(mark), kHintOtherSpeed)
-        ->OnComplete(Guard(this,
-                           [](Level020Controller& room) {
-                             --room._movesRunning;
-                             room.Settle();
-                           }))
-        ->Execute();
+  // The first pointer glides slowest; the check made when it arrives finds all three on the
+  // mark, as each is counted there from the start of its glide.
+  for (std::size_t i = 0; i < pointers.size(); ++i) {
+    Glide(*pointers[i], pointers[i]->GetNodeByName(mark), i == 0 ? kHintFirstSpeed : kHintOtherSpeed, i == 0);
   }
 }
 

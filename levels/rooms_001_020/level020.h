@@ -10,11 +10,11 @@
 #include "core/popups.h"
 #include "engine/handle.h"
 #include "engine/type_registry.h"
+#include "level_framework/drag_path_handler.h"
 #include "levels/room_kit/room_controller.h"
 
 namespace BriskoGames::NolvexProject {
 
-class DragPathHandler;
 class PlaySoundTask;
 class PowerView;
 class View;
@@ -59,6 +59,9 @@ class Level020Controller final : public RoomController, public IHint {
   void InitialStateEnter();
   void PointerPositionChanged(float speed);
   void PointerDragComplete(DragPathHandler& target);
+  // The pointer glides onto the node (seconds per unit); then the stage check if `check`, then
+  // whatever waited for the room to be free.
+  void Glide(DragPathHandler& pointer, DragPathHandler::Node& node, float speed, bool check);
   // A move or a line has ended: a hint that waited runs now, else the pointers take touches.
   void Settle();
   bool Busy() const { return !_powered || _movesRunning > 0 || _powering; }
