@@ -19,6 +19,7 @@
 #include "levels/rooms_001_020/level017.h"
 #include "levels/rooms_001_020/level018.h"
 #include "levels/rooms_001_020/level019.h"
+#include "levels/rooms_001_020/level020.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -42,6 +43,7 @@ void RegisterRooms001To020Types() {
   RegisterLevel017Types();
   RegisterLevel018Types();
   RegisterLevel019Types();
+  RegisterLevel020Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
