@@ -108,8 +108,10 @@ class LevelWalkTest : public ::testing::Test {
 };
 
 // The listed levels eight times over: every later round holds the same assets, pictures and
-// textures as the first at the same level (with nothing let go, the first round's early levels
-// would hold less than the later rounds'), and resident memory stays within 1.2 x.
+// textures as the second at the same level (with nothing let go, the early rounds' levels would
+// hold less than the later rounds'), and resident memory stays within 1.2 x of the first round's.
+// The second round is the measure because what shows once in a game (the rating prompt at its
+// level) keeps its own few pictures from then on.
 TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
   const std::vector<std::string> listed = Testing::MainSceneLevels();
   ASSERT_GE(listed.size(), 2u);
@@ -120,7 +122,7 @@ TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
   struct Held {
     std::size_t assets, pictureBytes, textures;
   };
-  std::vector<Held> firstRound;
+  std::vector<Held> secondRound;
   double firstRoundMb = 0;
   // The last level first, so that the first round starts as every later one does (what the
   // start-up left behind is gone by then, however long it took).
@@ -132,11 +134,14 @@ TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
     const Held now{engine::Assets::LoadedCount(), engine::Assets::LoadedPictureBytes(),
                    renderer_->PictureTextureCount()};
     if (id < count) {
-      firstRound.push_back(now);
       firstRoundMb = Testing::ResidentMb();
       continue;
     }
-    const Held& then = firstRound[static_cast<std::size_t>(id % count)];
+    if (id < 2 * count) {
+      secondRound.push_back(now);
+      continue;
+    }
+    const Held& then = secondRound[static_cast<std::size_t>(id % count)];
     SCOPED_TRACE("level " + std::to_string(id) + " (" + levels[static_cast<std::size_t>(id)] + ")");
     EXPECT_EQ(now.assets, then.assets);
     EXPECT_EQ(now.pictureBytes, then.pictureBytes);
