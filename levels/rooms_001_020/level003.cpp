@@ -31,11 +31,7 @@ void Level003Controller::Start() {
 }
 
 void Level003Controller::Activate() {
-  _plankDragSoundTask = RoomScript::StartDragLoop(kPlankLoop);
-  if (_plankDragSoundTask) {
-    // A loop that ends early goes back to the sound pool; its task may then play another sound.
-    _plankDragSoundTask->OnComplete(Guard(this, [](Level003Controller& room) { room._plankDragSoundTask.reset(); }));
-  }
+  _plankDragSoundTask.Start(kPlankLoop);
   // Not waited for: the plank can be dragged as soon as the record is closed.
   ShowRecord("Level003Tutorial");
   SwitchState(States::Initial);
@@ -45,9 +41,8 @@ void Level003Controller::InitialStateEnter() {
   _crystal->Actor()->SetTouchable(false);
   _plank->OnDragComplete(
       Guard(this, [](Level003Controller& room, DragPathHandler* plank) { room.PlankReleased(*plank); }));
-  _plank->OnPositionChanged(Guard(this, [](Level003Controller& room, DragPathHandler*, float speed) {
-    RoomScript::SetDragSpeed(room._plankDragSoundTask.get(), speed);
-  }));
+  _plank->OnPositionChanged(Guard(
+      this, [](Level003Controller& room, DragPathHandler*, float speed) { room._plankDragSoundTask.SetSpeed(speed); }));
   _crystal->OnPickup(Guard(this, [](Level003Controller& room) { room.CrystalPickedUp(); }));
   _crystalPlace->OnEntityUsed(Guard(this, [](Level003Controller& room, Entity*) { room.CrystalUsed(); }));
 }
@@ -82,8 +77,7 @@ void Level003Controller::CrystalUsed() {
 }
 
 void Level003Controller::CompleteLevelStateEnter() {
-  if (_plankDragSoundTask) _plankDragSoundTask->Stop(false);
-  _plankDragSoundTask.reset();
+  _plankDragSoundTask.Stop();
   CompleteRoom(_power00View.Get(), 0);
 }
 

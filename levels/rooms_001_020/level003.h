@@ -3,7 +3,6 @@
 // plank aside along its path, picks up the crystal and puts it into its socket by the door; the
 // socket's line powers the lock.
 #include <array>
-#include <memory>
 
 #include "engine/handle.h"
 #include "engine/type_registry.h"
@@ -14,7 +13,6 @@ namespace BriskoGames::NolvexProject {
 class DragPathHandler;
 class Entity;
 class EntityReceiver;
-class PlaySoundTask;
 class PowerView;
 class PrefabLoader;
 class View;
@@ -57,7 +55,7 @@ class Level003Controller final : public RoomController {
   engine::Handle<View> _crystalPlaced;
   engine::Handle<PowerView> _power00View;
   engine::Handle<PrefabLoader> _powerCrystalEffectLoader;
-  std::shared_ptr<PlaySoundTask> _plankDragSoundTask;
+  RoomScript::DragLoop _plankDragSoundTask;
   bool _timerToCloseTutorialActivated = false;
   // Never wound back: the room closes the power record once.
   float _timer = kPowerRecordTime;

@@ -61,8 +61,8 @@ void Level005Controller::Start() {
 }
 
 void Level005Controller::Activate() {
-  StartLoop(kChainLoop, &Level005Controller::_chainSoundTask);
-  StartLoop(kMetalLoop, &Level005Controller::_dragMetalSoundTask);
+  _chainSoundTask.Start(kChainLoop);
+  _dragMetalSoundTask.Start(kMetalLoop);
   ISceneCameraController* camera = nullptr;
   Context::Resolve(camera).AnimateCameraMoving(
       Guard(this, [](Level005Controller& room) { room.SwitchState(States::Initial); }));
@@ -78,15 +78,13 @@ void Level005Controller::InitialStateEnter() {
                        }));
 
   _circleHandler->OnRotate(Guard(this, [](Level005Controller& room, RotateHandler* dial) { room.DialTurned(*dial); }));
-  _circleHandler->OnAngleChanged(Guard(this, [](Level005Controller& room, RotateHandler*, float speed) {
-    RoomScript::SetDragSpeed(room._dragMetalSoundTask.get(), speed);
-  }));
+  _circleHandler->OnAngleChanged(Guard(
+      this, [](Level005Controller& room, RotateHandler*, float speed) { room._dragMetalSoundTask.SetSpeed(speed); }));
   _switcherHandler->OnDown(Guard(this, [](Level005Controller& room, TapHandler*) { room.SwitchPressed(); }));
   _handleHandler->OnDragComplete(
       Guard(this, [](Level005Controller& room, DragPathHandler* handle) { room.HandleReleased(*handle); }));
-  _handleHandler->OnPositionChanged(Guard(this, [](Level005Controller& room, DragPathHandler*, float speed) {
-    RoomScript::SetDragSpeed(room._chainSoundTask.get(), speed);
-  }));
+  _handleHandler->OnPositionChanged(Guard(
+      this, [](Level005Controller& room, DragPathHandler*, float speed) { room._chainSoundTask.SetSpeed(speed); }));
 }
 
 void Level005Controller::DialTurned(RotateHandler& dial) {
@@ -155,18 +153,10 @@ void Level005Controller::MechanismPowered() {
       .OnComplete(Guard(this, [](Level005Controller& room) { room.OpenDoor(); }));
 }
 
-void Level005Controller::StartLoop(const char* name, LoopField loop) {
-  std::shared_ptr<PlaySoundTask>& task = this->*loop;
-  task = RoomScript::StartDragLoop(name);
-  // A loop that ends by itself (it could not be played) goes back to the sound pool, where its
-  // task may play another sound: forget it, so that no later drag sets that sound's speed.
-  if (task) task->OnComplete(Guard(this, [loop](Level005Controller& room) { (room.*loop).reset(); }));
-}
-
-void Level005Controller::StopLoop(const char* name, std::shared_ptr<PlaySoundTask>& loop) {
+void Level005Controller::StopLoop(const char* name, RoomScript::DragLoop& loop) {
+  // The room's own loop, forgotten, then any other of that name, as the sound service stops them.
+  loop.Stop();
   RoomScript::StopSound(name);
-  // A stopped loop goes back to the sound pool and may play another sound next.
-  loop.reset();
 }
 
 void RegisterLevel005Types() {

@@ -3,7 +3,6 @@
 // near its mark it snaps onto it and frees a wall switch; the switch sends power to a chain, and
 // the chain pulled down powers the gear that winds the gates up.
 #include <array>
-#include <memory>
 
 #include "engine/handle.h"
 #include "engine/type_registry.h"
@@ -13,7 +12,6 @@ namespace BriskoGames::NolvexProject {
 
 class Actor;
 class DragPathHandler;
-class PlaySoundTask;
 class PowerView;
 class RotateHandler;
 class SpriteView;
@@ -54,11 +52,8 @@ class Level005Controller final : public RoomController {
   void ChainPowered();
   void HandleReleased(DragPathHandler& handle);
   void MechanismPowered();
-  using LoopField = std::shared_ptr<PlaySoundTask> Level005Controller::*;
-  // Starts the drag loop into that field, silent until a drag reports a speed.
-  void StartLoop(const char* name, LoopField loop);
   // Stops every loop of that name and forgets the room's task of it.
-  static void StopLoop(const char* name, std::shared_ptr<PlaySoundTask>& loop);
+  static void StopLoop(const char* name, RoomScript::DragLoop& loop);
 
   engine::Handle<RotateHandler> _circleHandler;
   engine::Handle<PowerView> _power00View;  // from the power box to the dial
@@ -72,8 +67,8 @@ class Level005Controller final : public RoomController {
   engine::Handle<Actor> _handleActor;
   engine::Handle<Actor> _mechanismActor;
   engine::Handle<Actor> _gatesActor;
-  std::shared_ptr<PlaySoundTask> _dragMetalSoundTask;
-  std::shared_ptr<PlaySoundTask> _chainSoundTask;
+  RoomScript::DragLoop _dragMetalSoundTask;
+  RoomScript::DragLoop _chainSoundTask;
 };
 
 // Makes "Level005Controller" known to scene data.

@@ -50,12 +50,7 @@ void Level020Controller::Describe(engine::TypeBuilder<Level020Controller>& type)
 }
 
 void Level020Controller::Start() {
-  _pointerSoundTask = RoomScript::StartDragLoop(kPointerLoop);
-  // A loop that ends by itself (it could not be played) goes back to the sound pool, where its
-  // task may play another sound: forget it, so that no later drag sets that sound's speed.
-  if (_pointerSoundTask) {
-    _pointerSoundTask->OnComplete(Guard(this, [](Level020Controller& room) { room._pointerSoundTask.reset(); }));
-  }
+  _pointerSoundTask.Start(kPointerLoop);
   AddRoomState(States::Initial, [this] { InitialStateEnter(); });
   AddRoomState(States::CompleteLevel, [this] { CompleteRoom(_power03View.Get(), 3); });
 }
@@ -95,7 +90,7 @@ void Level020Controller::UnlockHandlers() {
 }
 
 void Level020Controller::PointerPositionChanged(float speed) {
-  RoomScript::SetDragSpeed(_pointerSoundTask.get(), speed);
+  _pointerSoundTask.SetSpeed(speed);
 }
 
 void Level020Controller::PointerDragComplete(DragPathHandler& target) {

@@ -4,7 +4,6 @@
 // then "p2"), that glass lifts and the power runs on to the next crystal; after the third the
 // power reaches the door's lock. A bought hint moves the pointers onto the current marks itself.
 #include <array>
-#include <memory>
 #include <string>
 
 #include "core/popups.h"
@@ -15,7 +14,6 @@
 
 namespace BriskoGames::NolvexProject {
 
-class PlaySoundTask;
 class PowerView;
 class View;
 
@@ -78,7 +76,7 @@ class Level020Controller final : public RoomController, public IHint {
   engine::Handle<DragPathHandler> _pointer01Handler;
   engine::Handle<DragPathHandler> _pointer02Handler;
   int _powerIndex = 0;
-  std::shared_ptr<PlaySoundTask> _pointerSoundTask;
+  RoomScript::DragLoop _pointerSoundTask;
   // Pointer moves under way (returns after a release, the hint's moves).
   int _movesRunning = 0;
   // From a solved stage until its line is full.
