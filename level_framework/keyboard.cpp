@@ -17,15 +17,6 @@ namespace BriskoGames::NolvexProject {
 
 namespace {
 
-// A press completes the shrink, whose completion starts the grow-back; a few rounds finish both.
-constexpr int kMaxFinishRounds = 4;
-
-void FinishTweens(engine::SceneObject* transform) {
-  for (int i = 0; i < kMaxFinishRounds && engine::Tweens::IsTweening(transform); ++i) {
-    engine::Tweens::Complete(transform);
-  }
-}
-
 void AppendUtf8(std::string& out, char16_t c) {
   const auto u = static_cast<uint32_t>(c);
   if (u < 0x80) {
@@ -278,7 +269,8 @@ void KeyboardButton::Click() {
   KeyboardController* keypad = _controller.Get();
   if (!keypad || keypad->GetState() != KeyboardController::State::RequestPassword) return;
   engine::SceneObject* transform = Transform();
-  FinishTweens(transform);
+  // The shrink's completion starts the grow-back: both finish before the next press.
+  engine::Tweens::CompleteChain(transform);
   engine::Handle<KeyboardButton> self(this);
   engine::Tweens::Scale(transform, _scale.x, kPressDuration).OnComplete([self] {
     KeyboardButton* button = self.Get();
@@ -292,7 +284,8 @@ void KeyboardButton::Click() {
 
 void KeyboardButton::ResetButton() {
   engine::SceneObject* transform = Transform();
-  FinishTweens(transform);
+  // The shrink's completion starts the grow-back: both finish before the next press.
+  engine::Tweens::CompleteChain(transform);
   engine::Handle<KeyboardButton> self(this);
   engine::Tweens::Scale(transform, _normalScale.x, kPressDuration).OnComplete([self] {
     if (KeyboardButton* button = self.Get()) {

@@ -1483,6 +1483,11 @@ int Tweens::Kill(const Tracked* target, bool complete) {
 int Tweens::Complete(const Tracked* target) {
   return TweenLayer::Current().Complete(target);
 }
+int Tweens::CompleteChain(const Tracked* target, int rounds) {
+  int completed = 0;
+  for (int i = 0; i < rounds && IsTweening(target); ++i) completed += Complete(target);
+  return completed;
+}
 bool Tweens::IsTweening(const Tracked* target) {
   return TweenLayer::Current().IsTweening(target);
 }

@@ -14,9 +14,6 @@
 namespace BriskoGames::NolvexProject {
 namespace {
 
-// A completed fade starts the next one of the same press; a few rounds finish the whole press.
-constexpr int kMaxFinishRounds = 4;
-
 int Wrapped(int position) {
   return ((position % Level011Clock::kPositions) + Level011Clock::kPositions) % Level011Clock::kPositions;
 }
@@ -126,9 +123,8 @@ void Level011ClockButton::Start() {
 
 void Level011ClockButton::FinishPress() {
   engine::SpriteRenderer* sprite = _view->Renderer();
-  for (int i = 0; sprite && i < kMaxFinishRounds && engine::Tweens::IsTweening(sprite); ++i) {
-    engine::Tweens::Complete(sprite);
-  }
+  // A completed fade starts the next one of the same press: the whole press finishes.
+  if (sprite) engine::Tweens::CompleteChain(sprite);
 }
 
 void Level011ClockButton::Activate() {

@@ -289,6 +289,9 @@ class Tweens {
   // Every tween of the target (sequences holding one included); these return how many.
   static int Kill(const Tracked* target, bool complete = false);
   static int Complete(const Tracked* target);
+  // Complete, again for the tweens the completions start, at most `rounds` times over (a chain
+  // that ends in an endless loop never finishes).
+  static int CompleteChain(const Tracked* target, int rounds = 4);
   static bool IsTweening(const Tracked* target);
   static int KillAll(bool complete = false);
 
