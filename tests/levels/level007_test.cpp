@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "level_framework/actor.h"
 #include "level_framework/hints.h"
@@ -26,11 +24,9 @@ class Level007 : public ::testing::Test, protected Testing::RoomFixture {
   Level007() : RoomFixture(7) {}
 
   void SetUp() override {
-    const std::vector<Testing::ListedLevel> levels = Testing::MainSceneLevels(NOLVEX_ASSET_DIR);
-    const auto listed = std::find_if(levels.begin(), levels.end(),
-                                     [](const Testing::ListedLevel& level) { return level.name == "Level007"; });
-    if (listed == levels.end()) GTEST_SKIP() << "room 7 is not in the level list yet";
-    PlayLevel(listed->id, {.tutorial = false});
+    const int id = Testing::ListedId(NOLVEX_ASSET_DIR, "Level007");
+    if (id < 0) GTEST_SKIP() << "room 7 is not in the level list yet";
+    PlayLevel(id, {.tutorial = false});
     ASSERT_TRUE(RunUntil([this] { return ActiveLevel() != nullptr; }, 8));
     ASSERT_TRUE(RunUntil([this] { return LeverTouchable(); }, 3)) << "the switch's line never arrived";
   }
