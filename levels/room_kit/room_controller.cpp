@@ -7,11 +7,13 @@
 #include "core/hints.h"
 #include "core/tutorial.h"
 #include "engine/object.h"
+#include "level_framework/actor.h"
 #include "level_framework/entity.h"
 #include "level_framework/keyboard.h"
 #include "level_framework/lock.h"
 #include "level_framework/popup.h"
 #include "level_framework/power_view.h"
+#include "level_framework/view.h"
 
 namespace BriskoGames::NolvexProject {
 namespace {
@@ -119,6 +121,16 @@ void RoomController::OpenLock(Action opened) {
   if (!lock) throw std::logic_error(Owner()->Path() + ": the room opens a lock it does not have");
   engine::ParticleSystem* dust = _ending == Ending::PlugEffect ? _lockDustEffect.Get() : nullptr;
   RoomScript::OpenLock(dust, lock, std::move(opened));
+}
+
+void RoomController::PlaceItem(EntityReceiver* target, View* seated, const std::string& stage, Action shown) {
+  if (!seated) throw std::logic_error(Owner()->Path() + ": the room seats an item it has no view for");
+  if (target && target->Actor()) target->Actor()->SetTouchable(false);
+  RoomScript::PlaySound("ItemPlace");
+  TaskPtr show = seated->Show();
+  if (shown) show->OnComplete(std::move(shown));
+  show->Execute();
+  if (!stage.empty()) CompleteStage(stage);
 }
 
 void RoomController::ShowRecord(const std::string& uid) const {

@@ -41,9 +41,11 @@
 namespace BriskoGames::NolvexProject {
 
 class BoardButton;
+class EntityReceiver;
 class ITutorialController;
 class KeyboardController;
 class PowerView;
+class View;
 
 class RoomController : public LevelController {
  public:
@@ -105,6 +107,11 @@ class RoomController : public LevelController {
   void ArmKeypad(PowerView* line, int effectIndex, KeyboardController* keypad);
   // The lock's dust (with plug effects), then the lock, then `opened`.
   void OpenLock(Action opened);
+
+  // An item seated on its target: the target takes no second one (when given), "ItemPlace", the
+  // seated item's view shows, the declared stage (when named) is completed at once, and `shown`
+  // runs once the view has shown.
+  void PlaceItem(EntityReceiver* target, View* seated, const std::string& stage, Action shown = {});
 
   // Tutorial notes: shown at once; with `closed`, that runs when the player closes the note, or
   // at once with tutorials off or no tutorial service.

@@ -10,6 +10,7 @@
 #include "core/translations.h"
 #include "core/tutorial.h"
 #include "engine/object.h"
+#include "level_framework/drag_path_handler.h"
 #include "level_framework/lock.h"
 #include "level_framework/power_view.h"
 
@@ -30,15 +31,15 @@ T& Need(const char* what) {
   return *service;
 }
 
-void SayLine(int room, std::shared_ptr<const std::vector<std::string>> speakers, std::size_t line, Action done) {
-  if (line >= speakers->size()) {
+void SayLine(std::shared_ptr<const std::vector<IntroLine>> lines, std::size_t line, Action done) {
+  if (line >= lines->size()) {
     done();
     return;
   }
-  const std::string text =
-      Need<ITranslationsController>("translations").GetTranslatedText(DialogKey(room, static_cast<int>(line)));
-  Need<ICharactersController>("characters").Talk((*speakers)[line], text, [room, speakers, line, done] {
-    SayLine(room, speakers, line + 1, done);
+  const IntroLine& said = (*lines)[line];
+  const std::string text = Need<ITranslationsController>("translations").GetTranslatedText(said.key);
+  Need<ICharactersController>("characters").Talk(said.speaker, text, [lines, line, done] {
+    SayLine(lines, line + 1, done);
   });
 }
 
@@ -77,6 +78,37 @@ void PlayLine(PowerView* line, Action full) {
   line->Play()->OnComplete(std::move(full))->Execute();
 }
 
+void PlayLine(PowerView* line, Action full, std::vector<LineMark> marks) {
+  if (!line) throw std::invalid_argument("A room plays a power line it does not have");
+  auto pending = std::make_shared<std::vector<LineMark>>(std::move(marks));
+  const engine::Handle<PowerView> watched(line);
+  auto fireReached = [pending](double progress) {
+    for (LineMark& mark : *pending) {
+      if (mark.fire && progress >= mark.at) std::exchange(mark.fire, {})();
+    }
+  };
+  line->Play()
+      ->OnUpdate([watched, fireReached] {
+        if (const PowerView* l = watched.Get()) fireReached(l->Progress());
+      })
+      ->OnComplete([fireReached, full = std::move(full)] {
+        fireReached(1);
+        if (full) full();
+      })
+      ->Execute();
+}
+
+void SettleOnNode(DragPathHandler& handler, float secondsPerUnit, std::function<void(const std::string&)> arrived) {
+  const DragPathHandler::Node* current = handler.CurrentNode();
+  if (!current) return;
+  const std::string name = current->name;
+  handler.MoveToNode(handler.GetNodeByUID(current->uid), secondsPerUnit)
+      ->OnComplete([name, arrived = std::move(arrived)] {
+        if (arrived) arrived(name);
+      })
+      ->Execute();
+}
+
 void OpenLock(engine::ParticleSystem* dust, Lock* lock, Action opened) {
   if (!lock) throw std::invalid_argument("A room opens a lock it does not have");
   if (dust) dust->Play();
@@ -89,14 +121,14 @@ std::string DialogKey(int room, int line) {
   return "DialogsLevel" + std::string(number) + "#" + std::to_string(line);
 }
 
-void DialogIntro(int room, std::vector<std::string> speakers, IntroEnd end, Action start) {
+void DialogIntro(std::vector<IntroLine> lines, IntroOptions options, Action start) {
   ISceneCameraController& camera = Need<ISceneCameraController>("scene camera");
   camera.FadeOut();
-  camera.LockInput();
-  auto lines = std::make_shared<const std::vector<std::string>>(std::move(speakers));
-  SayLine(room, lines, 0, [end, start = std::move(start)] {
+  if (options.lockInput) camera.LockInput();
+  auto said = std::make_shared<const std::vector<IntroLine>>(std::move(lines));
+  SayLine(said, 0, [options, start = std::move(start)] {
     ISceneCameraController& cam = Need<ISceneCameraController>("scene camera");
-    if (end == IntroEnd::LookAroundThenStart) {
+    if (options.end == IntroEnd::LookAroundThenStart) {
       cam.FadeIn();
       cam.UnlockInput();
       cam.AnimateCameraMoving(start);
@@ -106,6 +138,18 @@ void DialogIntro(int room, std::vector<std::string> speakers, IntroEnd end, Acti
     cam.FadeIn();
     cam.UnlockInput();
   });
+}
+
+void DialogIntro(int room, std::vector<std::string> speakers, IntroEnd end, Action start) {
+  DialogIntro(NumberedLines(room, speakers), {.end = end}, std::move(start));
+}
+
+std::vector<IntroLine> NumberedLines(int room, const std::vector<std::string>& speakers, int first) {
+  std::vector<IntroLine> lines;
+  for (std::size_t k = 0; k < speakers.size(); ++k) {
+    lines.push_back({speakers[k], DialogKey(room, first + static_cast<int>(k))});
+  }
+  return lines;
 }
 
 std::shared_ptr<PlaySoundTask> StartDragLoop(std::string_view name) {

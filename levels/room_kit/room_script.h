@@ -20,6 +20,7 @@
 
 namespace BriskoGames::NolvexProject {
 
+class DragPathHandler;
 class Lock;
 class PowerView;
 
@@ -54,6 +55,20 @@ TaskPtr Plug(const engine::Component& room, const Effects& effects, int index);
 // Fills the line, then `full`. A missing line is a scene-data error.
 void PlayLine(PowerView* line, Action full);
 
+// A point along a line: `fire` runs once, in the first step of the fill whose progress (as the
+// step reads it, before its own fill) has reached `at`.
+struct LineMark {
+  double at = 0;
+  Action fire;
+};
+// Fills the line with its marks, tested in the order given at every step, so one step may fire
+// several; marks the fill's last step jumped over fire before `full`.
+void PlayLine(PowerView* line, Action full, std::vector<LineMark> marks);
+
+// A dragged piece let go: it glides onto its current node at `secondsPerUnit` of distance, then
+// `arrived` runs with the node's name.
+void SettleOnNode(DragPathHandler& handler, float secondsPerUnit, std::function<void(const std::string&)> arrived);
+
 // The dust (when the room has it), then the lock's animation, then `opened`.
 void OpenLock(engine::ParticleSystem* dust, Lock* lock, Action opened);
 
@@ -63,9 +78,22 @@ enum class IntroEnd {
   StartThenFadeIn,      // `start`, then fade in and unlock input
 };
 
-// Darkens the scene and locks its input, then has speakers[k] say "DialogsLevel<NNN>#k" one line
-// after another as the player closes each; after the last, ends as `end` says.
+struct IntroLine {
+  std::string speaker;
+  std::string key;
+};
+struct IntroOptions {
+  IntroEnd end = IntroEnd::StartThenFadeIn;
+  // Off: the scene darkens but keeps taking touches, and the room plays during the talk.
+  bool lockInput = true;
+};
+// Darkens the scene (and locks its input), then has each line said one after another as the
+// player closes each; after the last, ends as the options say.
+void DialogIntro(std::vector<IntroLine> lines, IntroOptions options, Action start);
+// The same with speakers[k] saying "DialogsLevel<NNN>#k".
 void DialogIntro(int room, std::vector<std::string> speakers, IntroEnd end, Action start);
+// The room's numbered lines: speakers[k] says line `first` + k.
+std::vector<IntroLine> NumberedLines(int room, const std::vector<std::string>& speakers, int first = 0);
 // The key of line `line` of room `room`: "DialogsLevel001#0".
 std::string DialogKey(int room, int line);
 

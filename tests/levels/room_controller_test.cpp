@@ -293,6 +293,29 @@ TEST_F(RoomControllerTest, StageNamesTheScenarioLacksFailTheLoad) {
   EXPECT_THROW(room.Complete("PushLever"), std::logic_error);
 }
 
+// Marks along a line fire once each, in order, never before the fill has reached them; the ones
+// the last step jumps over (the line ends inside that step) fire before the line counts as full.
+TEST_F(RoomControllerTest, LineMarksFireOnceInOrderAndNoneIsLostAtTheEnd) {
+  PlainRoom& room = Enter<PlainRoom>("ProbeRoomPlain");
+  PowerView& line = room.Line();
+  line.SetSpeed(1000);  // a step or two fills it: most marks are jumped over
+  std::vector<std::pair<std::string, float>> fired;
+  auto mark = [&](const char* name, double at) {
+    return RoomScript::LineMark{at, [&fired, &line, name] { fired.emplace_back(name, line.Progress()); }};
+  };
+  RoomScript::PlayLine(&line, [&] { fired.emplace_back("full", line.Progress()); },
+                       {mark("start", 0), mark("half", 0.5), mark("alsoHalf", 0.5), mark("end", 0.999)});
+  ASSERT_TRUE(RunUntil([&] { return !fired.empty() && fired.back().first == "full"; }, 5));
+  Frames(10);
+  const std::vector<std::string> order = {"start", "half", "alsoHalf", "end", "full"};
+  ASSERT_EQ(fired.size(), order.size());
+  const double at[] = {0, 0.5, 0.5, 0.999, 1};
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(fired[i].first, order[i]);
+    EXPECT_GE(fired[i].second + 1e-6, at[i]) << order[i] << " fired before the fill reached it";
+  }
+}
+
 // Without a tutorial service (tools, some tests) a room waiting for a note to close goes on.
 TEST_F(RoomControllerTest, ARecordWithNoTutorialServiceCallsBackAtOnce) {
   Testing::Replace<ITutorialController>(nullptr);
