@@ -41,6 +41,7 @@
 #include "level_framework/tutorial.h"
 #include "level_framework/view.h"
 #include "levels/rooms_001_020/register_rooms.h"
+#include "levels/rooms_021_040/register_rooms.h"
 #include "ui/daily_bonus_dialog.h"
 #include "ui/dialogs_controller.h"
 #include "ui/diary.h"
@@ -105,6 +106,7 @@ void RegisterGameTypes() {
   RegisterDiaryTypes();
   RegisterDemoTypes();
   RegisterRooms001To020Types();
+  RegisterRooms021To040Types();
   RegisterFallbackInputTypes();
   RegisterGatesTypes();
   RegisterDialogTypes();
