@@ -86,6 +86,43 @@ TEST(RoomScriptTest, AnIntroSaysItsLinesOneByOneAsThePlayerClosesThemThenEndsAsA
   }
 }
 
+// Another room's keys, numbering from a later line, and an intro that lets the room play while
+// it talks (the scene darkens, but touches go on).
+TEST(RoomScriptTest, AnIntroTakesItsOwnLinesAndMayLeaveInputUnlocked) {
+  struct Case {
+    const char* name;
+    std::vector<RoomScript::IntroLine> lines;
+    bool lockInput;
+    std::vector<std::string> trace;
+  };
+  const std::vector<Case> cases = {
+      {"another room's keys",
+       {{"Zemenes", "DialogsLevel008#0"}, {"Bart", "DialogsLevel008#1"}},
+       true,
+       {"FadeOut", "LockInput", "Talk Zemenes: Eight.", "Talk Bart: Eight again.", "start", "FadeIn", "UnlockInput"}},
+      {"from line 1",
+       RoomScript::NumberedLines(51, {"ZemenesFixed", "Anna"}, 1),
+       true,
+       {"FadeOut", "LockInput", "Talk ZemenesFixed: One.", "Talk Anna: Two.", "start", "FadeIn", "UnlockInput"}},
+      {"input left unlocked",
+       RoomScript::NumberedLines(86, {"Anna"}),
+       false,
+       {"FadeOut", "Talk Anna: Talk.", "start", "FadeIn", "UnlockInput"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntroScene s;
+    s.translations.texts = {{"DialogsLevel008#0", "Eight."},
+                            {"DialogsLevel008#1", "Eight again."},
+                            {"DialogsLevel051#1", "One."},
+                            {"DialogsLevel051#2", "Two."},
+                            {"DialogsLevel086#0", "Talk."}};
+    RoomScript::DialogIntro(c.lines, {.lockInput = c.lockInput}, [&s] { s.trace.push_back("start"); });
+    for (std::size_t i = 0; i < c.lines.size(); ++i) s.characters.CloseLine();
+    EXPECT_EQ(s.trace, c.trace);
+  }
+}
+
 TEST(RoomScriptTest, APlugEffectPastTheRoomsArrayIsASceneDataErrorNamingTheRoom) {
   CoreTests::CoreScene core;
   Testing::RecordingSounds sounds;
