@@ -3,11 +3,14 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/assets.h"
@@ -290,6 +293,67 @@ void AudioSource::Advance(double seconds, bool deviceDriven) {
 
 // ---- The device ----
 
+namespace {
+
+// SDL_mixer is loaded when a sound device opens, not with the program: its codecs bring dozens
+// of shared libraries that a run without a device never needs, and that the loader would
+// otherwise resolve before the first frame.
+struct MixerLibrary {
+  int (*OpenAudio)(int, Uint16, int, int);
+  void (*CloseAudio)();
+  int (*QuerySpec)(int*, Uint16*, int*);
+  int (*AllocateChannels)(int);
+  int (*HaltChannel)(int);
+  void (*FreeChunk)(Mix_Chunk*);
+  int (*Playing)(int);
+  Mix_Chunk* (*QuickLoad_RAW)(Uint8*, Uint32);
+  int (*Volume)(int, int);
+  int (*PlayChannelTimed)(int, Mix_Chunk*, int, int);
+  void (*Pause)(int);
+  void (*Resume)(int);
+
+  // Null, with a warning once, when the library or one of its functions is missing.
+  static const MixerLibrary* Get() {
+    static const std::optional<MixerLibrary> library = Load();
+    return library ? &*library : nullptr;
+  }
+
+ private:
+  static std::optional<MixerLibrary> Load() {
+    void* handle = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      Log::Warning(std::string("audio: the sound mixer library does not load (") + dlerror() + ")");
+      return std::nullopt;
+    }
+    MixerLibrary m{};
+    bool complete = true;
+    auto bind = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+      complete = complete && fn != nullptr;
+    };
+    bind(m.OpenAudio, "Mix_OpenAudio");
+    bind(m.CloseAudio, "Mix_CloseAudio");
+    bind(m.QuerySpec, "Mix_QuerySpec");
+    bind(m.AllocateChannels, "Mix_AllocateChannels");
+    bind(m.HaltChannel, "Mix_HaltChannel");
+    bind(m.FreeChunk, "Mix_FreeChunk");
+    bind(m.Playing, "Mix_Playing");
+    bind(m.QuickLoad_RAW, "Mix_QuickLoad_RAW");
+    bind(m.Volume, "Mix_Volume");
+    bind(m.PlayChannelTimed, "Mix_PlayChannelTimed");
+    bind(m.Pause, "Mix_Pause");
+    bind(m.Resume, "Mix_Resume");
+    if (!complete) {
+      Log::Warning("audio: the sound mixer library lacks a function this game uses");
+      dlclose(handle);
+      return std::nullopt;
+    }
+    return m;  // the library stays loaded for the process's life
+  }
+};
+
+}  // namespace
+
 struct AudioSystem::Device {
   struct Voice {
     int channel = -1;
@@ -298,6 +362,7 @@ struct AudioSystem::Device {
     int volume = -1;
   };
 
+  const MixerLibrary& mix;
   int rate = 0;
   int channels = 0;
   std::unordered_map<const AudioSource*, Voice> voices;
@@ -308,45 +373,52 @@ struct AudioSystem::Device {
       Log::Warning("audio: the sound device is in use by another audio system; this one is silent");
       return nullptr;
     }
+    const MixerLibrary* mix = MixerLibrary::Get();
+    if (!mix) {
+      Log::Warning("audio: no sound mixer; sounds play silently");
+      return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       Log::Warning(std::string("audio: no sound device (") + SDL_GetError() + "); sounds play silently");
       return nullptr;
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (mix->OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
       Log::Warning(std::string("audio: the sound device does not open (") + Mix_GetError() + "); sounds play silently");
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return nullptr;
     }
-    auto device = std::make_unique<Device>();
+    auto device = std::make_unique<Device>(*mix);
     Uint16 format = 0;
-    Mix_QuerySpec(&device->rate, &format, &device->channels);
+    mix->QuerySpec(&device->rate, &format, &device->channels);
     if (format != AUDIO_S16SYS || device->rate <= 0 || device->channels <= 0) {
       Log::Warning("audio: the sound device offers an unusable format; sounds play silently");
-      Mix_CloseAudio();
+      mix->CloseAudio();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return nullptr;
     }
-    Mix_AllocateChannels(kDeviceChannels);
+    mix->AllocateChannels(kDeviceChannels);
     gDeviceInUse = true;
     Log::Info("audio: " + std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") + " at " +
               std::to_string(device->rate) + " Hz, " + std::to_string(device->channels) + " channels");
     return device;
   }
 
+  explicit Device(const MixerLibrary& library) : mix(library) {}
+
   ~Device() {
     for (auto& [source, voice] : voices) Free(voice);
     voices.clear();
-    Mix_CloseAudio();
+    mix.CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     gDeviceInUse = false;
   }
 
   void Free(Voice& voice) {
     if (voice.channel >= 0) {
-      Mix_HaltChannel(voice.channel);
+      mix.HaltChannel(voice.channel);
       channelBusy[voice.channel] = false;
     }
-    if (voice.chunk) Mix_FreeChunk(voice.chunk);  // a quick-loaded chunk does not own its samples
+    if (voice.chunk) mix.FreeChunk(voice.chunk);  // a quick-loaded chunk does not own its samples
     voice.chunk = nullptr;
     voice.channel = -1;
   }
@@ -374,7 +446,7 @@ struct AudioSystem::Device {
     Free(voice);
     int channel = -1;
     for (int c = 0; c < kDeviceChannels; ++c) {
-      if (!channelBusy[c] && !Mix_Playing(c)) {
+      if (!channelBusy[c] && !mix.Playing(c)) {
         channel = c;
         break;
       }
@@ -385,7 +457,7 @@ struct AudioSystem::Device {
       return false;
     }
     voice.pcm = Render(*source.Clip(), source.Pitch(), source.Loop(), rate, channels);
-    voice.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(voice.pcm.data()),
+    voice.chunk = mix.QuickLoad_RAW(reinterpret_cast<Uint8*>(voice.pcm.data()),
                                     static_cast<Uint32>(voice.pcm.size() * sizeof(int16_t)));
     if (!voice.chunk) {
       Log::Warning(std::string("audio: ") + Mix_GetError());
@@ -393,8 +465,8 @@ struct AudioSystem::Device {
       return false;
     }
     voice.volume = VolumeOf(source);
-    Mix_Volume(channel, voice.volume);
-    if (Mix_PlayChannel(channel, voice.chunk, source.Loop() ? -1 : 0) < 0) {
+    mix.Volume(channel, voice.volume);
+    if (mix.PlayChannelTimed(channel, voice.chunk, source.Loop() ? -1 : 0, -1) < 0) {
       Log::Warning(std::string("audio: ") + Mix_GetError());
       Free(voice);
       voices.erase(&source);
@@ -497,13 +569,13 @@ void AudioSystem::Stopped(AudioSource& source) {
 void AudioSystem::Paused(AudioSource& source) {
   if (!device_) return;
   auto it = device_->voices.find(&source);
-  if (it != device_->voices.end() && it->second.channel >= 0) Mix_Pause(it->second.channel);
+  if (it != device_->voices.end() && it->second.channel >= 0) device_->mix.Pause(it->second.channel);
 }
 
 void AudioSystem::Resumed(AudioSource& source) {
   if (!device_) return;
   auto it = device_->voices.find(&source);
-  if (it != device_->voices.end() && it->second.channel >= 0) Mix_Resume(it->second.channel);
+  if (it != device_->voices.end() && it->second.channel >= 0) device_->mix.Resume(it->second.channel);
 }
 
 void AudioSystem::AdvanceFrame() {
@@ -518,7 +590,7 @@ void AudioSystem::AdvanceFrame() {
     if (!source->Owner() || &source->GetScene() != &scene) continue;
     if (source->voiceSystem_ == this && source->IsPlaying()) {
       auto it = device_->voices.find(source);
-      if (it != device_->voices.end() && !Mix_Playing(it->second.channel)) {
+      if (it != device_->voices.end() && !device_->mix.Playing(it->second.channel)) {
         source->Stop();  // the device has played the last sample
         continue;
       }
@@ -532,7 +604,7 @@ void AudioSystem::PushVolumes() {
   for (auto& [source, voice] : device_->voices) {
     const int volume = Device::VolumeOf(*source);
     if (volume != voice.volume && voice.channel >= 0) {
-      Mix_Volume(voice.channel, volume);
+      device_->mix.Volume(voice.channel, volume);
       voice.volume = volume;
     }
   }
