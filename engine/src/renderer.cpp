@@ -19,6 +19,9 @@ namespace engine {
 namespace {
 
 constexpr int64_t kTextKeepFrames = 120;  // a text unseen this many frames gives its texture back
+// A stretched copy unused this many frames goes; at most this many screens of them are kept.
+constexpr int64_t kStretchedKeepFrames = 30;
+constexpr int kStretchedScreens = 4;
 constexpr int kMaxTextPoints = 512;
 constexpr int kMeasurePoints = 100;
 
@@ -309,6 +312,15 @@ void Renderer::SetVSync(bool on) {
 
 void Renderer::Sweep() {
   std::erase_if(images_, [](const auto& entry) { return entry.second.image.expired(); });
+  stretchedPixels_ = 0;
+  for (auto& [image, entry] : images_) {
+    std::erase_if(entry.texture->stretched_, [this](const Texture::Stretched& copy) {
+      if (framesDrawn_ - copy.lastUsed <= kStretchedKeepFrames) return false;
+      SDL_DestroyTexture(copy.texture);
+      return true;
+    });
+    for (const Texture::Stretched& copy : entry.texture->stretched_) stretchedPixels_ += copy.width * copy.height;
+  }
   std::erase_if(texts_, [this](const auto& entry) { return framesDrawn_ - entry.second.lastUsed > kTextKeepFrames; });
 }
 
@@ -346,7 +358,49 @@ Texture* Renderer::ImageTexture(const std::shared_ptr<const Image>& image) {
 }
 
 Texture::~Texture() {
+  for (const Stretched& copy : stretched_) SDL_DestroyTexture(copy.texture);
   if (texture_) SDL_DestroyTexture(texture_);
+}
+
+SDL_Texture* Renderer::Stretched(Texture& texture, const QuadCopy& quad) {
+  const SDL_Rect& src = quad.src;
+  const int w = quad.dst.w, h = quad.dst.h;
+  for (Texture::Stretched& copy : texture.stretched_) {
+    if (copy.x == src.x && copy.y == src.y && copy.w == src.w && copy.h == src.h && copy.width == w &&
+        copy.height == h) {
+      copy.lastUsed = framesDrawn_;
+      return copy.texture;
+    }
+  }
+  if (stretchedPixels_ + static_cast<int64_t>(w) * h > static_cast<int64_t>(kStretchedScreens) * width_ * height_) {
+    return nullptr;
+  }
+  // The stretch SDL would make on the way to the target, made once: the same filter from the same
+  // format, so the copy blends to the very pixels the stretched draw gives.
+  SDL_Texture* made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!made) return nullptr;
+  SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+  SDL_BlendMode drawBlend = SDL_BLENDMODE_BLEND;
+  SDL_GetRenderDrawBlendMode(renderer_, &drawBlend);
+  SDL_SetRenderTarget(renderer_, made);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  SDL_SetTextureBlendMode(texture.texture_, SDL_BLENDMODE_NONE);
+  const SDL_Rect whole{0, 0, w, h};
+  const bool drawn = SDL_RenderCopy(renderer_, texture.texture_, &src, &whole) == 0;
+  SDL_RenderFlush(renderer_);  // a queued copy would read the texture's blend mode only when run
+  SDL_SetTextureBlendMode(texture.texture_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawBlendMode(renderer_, drawBlend);
+  SDL_SetRenderTarget(renderer_, before);
+  if (!drawn) {
+    SDL_DestroyTexture(made);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+  texture.stretched_.push_back({src.x, src.y, src.w, src.h, w, h, made, framesDrawn_});
+  stretchedPixels_ += static_cast<int64_t>(w) * h;
+  return made;
 }
 
 TTF_Font* Renderer::Font(bool bold, int points) {
@@ -474,6 +528,17 @@ void Renderer::DrawCopy(Texture* texture, const QuadCopy& quad) {
   }
   ++counts_.copies;
   SDL_Texture* t = texture->texture_;
+  // A stretch that lies wholly on the target and inside the clip is drawn from a copy made once;
+  // at an edge SDL stretches only the part it keeps, which samples a little differently.
+  const bool stretchedDraw = quad.src.w != quad.dst.w || quad.src.h != quad.dst.h;
+  SDL_Rect src = quad.src;
+  if (software_ && stretchedCopies_ && stretchedDraw && quad.flip == SDL_FLIP_NONE && Inside(quad.dst)) {
+    if (SDL_Texture* copy = Stretched(*texture, quad)) {
+      t = copy;
+      src = {0, 0, quad.dst.w, quad.dst.h};
+      ++counts_.stretchedCopies;
+    }
+  }
   const bool tinted = c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255;
   if (tinted) {
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
@@ -482,8 +547,8 @@ void Renderer::DrawCopy(Texture* texture, const QuadCopy& quad) {
   // An opaque picture over anything is itself: no blending (the surface is stretched straight in).
   const bool replace = texture->opaque_ && c.a == 255;
   if (replace) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-  int failed = quad.flip == SDL_FLIP_NONE ? SDL_RenderCopy(renderer_, t, &quad.src, &quad.dst)
-                                          : SDL_RenderCopyEx(renderer_, t, &quad.src, &quad.dst, 0, nullptr, quad.flip);
+  int failed = quad.flip == SDL_FLIP_NONE ? SDL_RenderCopy(renderer_, t, &src, &quad.dst)
+                                          : SDL_RenderCopyEx(renderer_, t, &src, &quad.dst, 0, nullptr, quad.flip);
   // The triangles take their colour from the vertices alone; the texture keeps no tint.
   if (tinted) {
     SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -518,6 +583,14 @@ void Renderer::PopClipRect() {
 std::optional<Rect> Renderer::ClipRect() const {
   if (clips_.empty()) return std::nullopt;
   return clips_.back();
+}
+
+bool Renderer::Inside(const SDL_Rect& r) const {
+  if (r.x < 0 || r.y < 0 || r.x + r.w > width_ || r.y + r.h > height_) return false;
+  if (clips_.empty()) return true;
+  SDL_Rect clip;
+  SDL_RenderGetClipRect(renderer_, &clip);
+  return r.x >= clip.x && r.y >= clip.y && r.x + r.w <= clip.x + clip.w && r.y + r.h <= clip.y + clip.h;
 }
 
 void Renderer::ApplyClip() {

@@ -547,6 +547,51 @@ TEST(HeadlessRender, UprightQuadsAreCopiedTheRestStayTriangles) {
   renderer.RemoveOverlay(id);
 }
 
+// A stretch drawn from a copy made once gives the very pixels of stretching it every frame, tint
+// and alpha included; a stretch that crosses the target's edge is stretched each time; and a copy
+// nothing draws any more is let go.
+TEST(HeadlessRender, StretchedCopiesDrawWhatTheStretchDrew) {
+  Engine e(Headless(400, 400));
+  Window window(e);
+  Renderer& renderer = window.GetRenderer();
+  Scene& scene = e.GetScene();
+  AddCamera(scene, 2, kGrey);
+  SpriteRenderer* scaled = AddSprite(scene, HalfAndHalf(100, 100, 100), {-0.4f, 0.3f, 0});
+  scaled->Owner()->SetLocalScale({1.37f, 0.61f, 1});
+  SpriteRenderer* tinted = AddSprite(scene, Disc(kBlue), {0.5f, -0.5f, 0});
+  tinted->Owner()->SetLocalScale({1.9f, 1.9f, 1});
+  tinted->SetColor({1, 0.5f, 0.25f, 0.5f});
+  SpriteRenderer* sliced = AddSprite(scene, HalfAndHalf(30, 30, 100, {10, 10, 10, 10}), {0.2f, 0.6f, 0});
+  sliced->SetDrawMode(SpriteDrawMode::Sliced);
+  sliced->SetSize({1.53f, 0.67f});
+  e.Frame();
+  renderer.SetStretchedCopies(false);
+  renderer.DrawFrame(scene);
+  const Image stretched = renderer.ReadPixels();
+  renderer.SetStretchedCopies(true);
+  const int64_t before = renderer.Counts().stretchedCopies;
+  renderer.DrawFrame(scene);
+  renderer.DrawFrame(scene);  // the second frame draws from the copies made in the first
+  const Image copied = renderer.ReadPixels();
+  EXPECT_GT(renderer.Counts().stretchedCopies - before, 4);
+  EXPECT_GT(renderer.StretchedPixels(), 0);
+  ASSERT_EQ(copied.pixels.size(), stretched.pixels.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < copied.pixels.size(); ++i) differ += copied.pixels[i] != stretched.pixels[i];
+  EXPECT_EQ(differ, 0);
+
+  // Half off the target: no copy is made for it.
+  for (SpriteRenderer* s : {tinted, sliced}) s->Owner()->SetActive(false);
+  scaled->Owner()->SetLocalPosition({-1.6f, 0.3f, 0});
+  e.Frame();
+  const int64_t atEdge = renderer.Counts().stretchedCopies;
+  renderer.DrawFrame(scene);
+  EXPECT_EQ(renderer.Counts().stretchedCopies, atEdge);
+  // Unused for a while, the copies go.
+  for (int i = 0; i < 40; ++i) renderer.DrawFrame(scene);
+  EXPECT_EQ(renderer.StretchedPixels(), 0);
+}
+
 // What the copies draw is what the triangles drew: the same pixels covered, in the same colours.
 // The triangles take each pixel's texel at its corner and the copies at its centre, so inside a
 // picture between pixels an edge may move by one pixel; scaled copies also blend neighbouring

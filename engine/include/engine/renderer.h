@@ -24,6 +24,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Rect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
@@ -58,6 +59,15 @@ class Texture {
   bool opaque_ = false;   // every pixel's alpha is full
   bool uniform_ = false;  // every pixel is `colour_`
   Rgba8 colour_;
+  // Stretched copies of a part of it, kept while a software renderer draws that part at that
+  // size frame after frame (a background, a prop): copying beats stretching every frame.
+  struct Stretched {
+    int x = 0, y = 0, w = 0, h = 0;  // the part
+    int width = 0, height = 0;       // the size drawn
+    SDL_Texture* texture = nullptr;
+    int64_t lastUsed = 0;
+  };
+  std::vector<Stretched> stretched_;
 };
 
 // A rendered text block: white glyphs on transparent, coloured by the vertex colour when drawn.
@@ -116,12 +126,17 @@ class Renderer {
   // because an opaque picture covered the whole target first.
   struct DrawCounts {
     int64_t copies = 0, fills = 0, triangleRuns = 0, clearsSkipped = 0;
+    int64_t stretchedCopies = 0;  // copies drawn from a stretch made once
   };
   const DrawCounts& Counts() const { return counts_; }
   // Textures of pictures held now (each goes at the first frame after its picture is freed).
   std::size_t PictureTextureCount() const { return images_.size(); }
   // Off, every mesh goes through the triangles (to compare the two paths).
   void SetQuadCopies(bool on) { quadCopies_ = on; }
+  // Off, a stretched copy is stretched again every frame (to compare the two).
+  void SetStretchedCopies(bool on) { stretchedCopies_ = on; }
+  // Pixels held in stretched copies kept for the frames to come.
+  int64_t StretchedPixels() const { return stretchedPixels_; }
 
   // What the target holds now (the last frame drawn), RGBA, top row first.
   Image ReadPixels() const;
@@ -142,6 +157,10 @@ class Renderer {
   static std::optional<QuadCopy> UprightQuad(const Texture* texture, std::span<const Vertex> vertices,
                                              std::span<const int> quad, int targetHeight);
   void DrawCopy(Texture* texture, const QuadCopy& quad);
+  // The part of `texture` stretched once to the quad's size; null when it cannot be kept.
+  SDL_Texture* Stretched(Texture& texture, const QuadCopy& quad);
+  // Wholly on the target and inside the clip.
+  bool Inside(const SDL_Rect& rect) const;
   void FlushClear();
 
   struct ImageEntry {
@@ -160,11 +179,13 @@ class Renderer {
   int width_ = 0, height_ = 0;
   bool software_ = false;
   bool quadCopies_ = true;
+  bool stretchedCopies_ = true;
   std::optional<Color> pendingClear_;  // a camera's clear, held back until something draws
   DrawCounts counts_;
   bool ttf_ = false;
   std::map<const Image*, ImageEntry> images_;
   std::map<TextKey, TextEntry> texts_;
+  int64_t stretchedPixels_ = 0;  // of every stretched copy kept
   std::map<std::pair<bool, int>, TTF_Font*> fonts_;
   float pointsPerLine_[2] = {0, 0};  // regular, bold: font points per pixel of line height
   bool fontFailed_ = false;
