@@ -203,6 +203,39 @@ TEST_F(LockPowerTest, ASecondOpeningShakesAndClicksAgainButShowsNoFrames) {
   EXPECT_LE(frames, 14) << "the shake alone";
 }
 
+// A room's own instruction that opens the lock on the way and goes on once it is open.
+engine::Routine OpenThenMark(engine::Handle<Lock> lock, std::vector<std::string>* marks) {
+  marks->push_back("before");
+  co_yield lock.Get()->OpenInstruction();
+  marks->push_back("after");
+}
+
+TEST_F(LockPowerTest, TheOpeningRunsAsANestedStepOfARoomsOwnInstruction) {
+  PropScene s;
+  auto* lock = s.Get<Lock>("Lock");
+  auto* view = s.Get<SpriteView>("Lock");
+  {
+    engine::Routine unused = lock->OpenInstruction();
+    s.Frames(2);
+  }
+  EXPECT_EQ(s.audio.Count("LockBigOpen"), 0) << "made but never advanced";
+
+  std::vector<std::string> marks;
+  std::vector<std::string> atLastFrame;
+  bool done = false;
+  s.Execute(AsyncTask::Create(OpenThenMark(lock, &marks)), done);
+  for (int i = 0; i < 60 && !done; ++i) {
+    s.Frames(1);
+    if (atLastFrame.empty() && view->Sprite() == LockFrame(2)) atLastFrame = marks;
+  }
+  ASSERT_TRUE(done);
+  EXPECT_EQ(s.audio.Count("LockBigOpen"), 1);
+  EXPECT_TRUE(s.Get<engine::ParticleSystem>("Lock/Dust")->IsPlaying());
+  EXPECT_EQ(atLastFrame, (std::vector<std::string>{"before"})) << "the room's step waits for the whole opening";
+  EXPECT_EQ(marks, (std::vector<std::string>{"before", "after"}));
+  EXPECT_EQ(s.Find("Lock")->LocalPosition(), engine::Vec3(1, 2, 0));
+}
+
 // ---- power lines ----
 
 TEST_F(LockPowerTest, ALineStartsEmptyWithItsLengthsSummed) {
