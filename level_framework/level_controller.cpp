@@ -89,7 +89,9 @@ void LevelController::SwitchState(const StateUid& uid) {
 }
 
 TaskPtr LevelController::Open() {
-  return AsyncTask::Create(DoorSequence(this))->Execute(TaskContext::Level);
+  // A second sequence would add the play time again and show a second dialog.
+  if (!_doorTask) _doorTask = AsyncTask::Create(DoorSequence(this))->Execute(TaskContext::Level);
+  return _doorTask;
 }
 
 void LevelController::UpdateProgress() {

@@ -72,6 +72,7 @@ class LevelController : public engine::Component {
   }
   void SwitchState(const StateUid& uid);
   // Starts the door sequence in the Level context; callers may still delay it or chain on it.
+  // The door opens once: a later call returns the same task.
   TaskPtr Open();
   void UpdateProgress();
 
@@ -94,6 +95,8 @@ class LevelController : public engine::Component {
   void RegisterHints();
   // Holds the level by handle: the level may be unloaded while the sequence runs.
   static engine::Routine DoorSequence(engine::Handle<LevelController> self);
+
+  TaskPtr _doorTask;
 };
 
 template <class T>

@@ -30,7 +30,11 @@ SpriteView* Lock::LockView() {
 }
 
 std::shared_ptr<AsyncTask> Lock::Open() {
-  return AsyncTask::Create(OpenRoutine(this));
+  return AsyncTask::Create(OpenInstruction());
+}
+
+engine::Routine Lock::OpenInstruction() {
+  return OpenRoutine(this);
 }
 
 engine::Routine Lock::OpenRoutine(engine::Handle<Lock> self) {

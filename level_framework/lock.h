@@ -28,6 +28,9 @@ class Lock final : public engine::Component {
   // The frames play one per frame from wherever they stand, so a second opening shakes and
   // clicks again but shows no frames.
   std::shared_ptr<AsyncTask> Open();
+  // The opening itself, for a room's own instruction to yield as a nested step; nothing happens
+  // until it is first advanced.
+  engine::Routine OpenInstruction();
 
  private:
   static engine::Routine OpenRoutine(engine::Handle<Lock> self);

@@ -73,7 +73,8 @@ void PowerView::Start() {
   for (const auto& handle : _parts) {
     if (const PowerPartView* part = handle.Get()) _totalLength += part->Length();
   }
-  if (_resetOnInitialize) Reset();
+  // Only the drawing: a fill that began before the start step is no power to cut.
+  if (_resetOnInitialize) Empty();
 }
 
 void PowerView::OnDestroy() {
@@ -86,7 +87,22 @@ TaskPtr PowerView::Play() {
 }
 
 TaskPtr PowerView::Play(float t) {
-  return AsyncTask::Create(FillRoutine(this, t));
+  std::erase_if(_fills, [](const Fill& fill) { return fill.task.expired(); });
+  const uint64_t id = _nextFillId++;
+  TaskPtr task = AsyncTask::Create(FillRoutine(this, t, id));
+  _fills.push_back({id, task, false});
+  return task;
+}
+
+PowerView::Fill* PowerView::FindFill(uint64_t id) {
+  for (Fill& fill : _fills) {
+    if (fill.id == id) return &fill;
+  }
+  return nullptr;
+}
+
+void PowerView::ForgetFill(uint64_t id) {
+  std::erase_if(_fills, [id](const Fill& fill) { return fill.id == id; });
 }
 
 void PowerView::PlayAsync() {
@@ -94,6 +110,18 @@ void PowerView::PlayAsync() {
 }
 
 void PowerView::Reset() {
+  // Left running, a fill would start over from the first segment and complete as if the power
+  // had arrived.
+  std::vector<TaskPtr> cut;
+  for (const Fill& fill : _fills) {
+    if (TaskPtr task = fill.task.lock(); task && fill.running) cut.push_back(std::move(task));
+  }
+  std::erase_if(_fills, [](const Fill& fill) { return fill.running || fill.task.expired(); });
+  for (const TaskPtr& task : cut) task->Reset();
+  Empty();
+}
+
+void PowerView::Empty() {
   _currentPartId = 0;
   for (const auto& handle : _parts) {
     if (PowerPartView* part = handle.Get()) part->Reset();
@@ -164,9 +192,10 @@ void PowerView::FireEffects() {
   }
 }
 
-engine::Routine PowerView::FillRoutine(engine::Handle<PowerView> self, float until) {
+engine::Routine PowerView::FillRoutine(engine::Handle<PowerView> self, float until, uint64_t id) {
   PowerView* view = self.Get();
   if (!view) co_return;
+  if (Fill* fill = view->FindFill(id)) fill->running = true;
   view->StartLoopSound();
   co_yield WaitTask(kStartWait);
 
@@ -178,6 +207,7 @@ engine::Routine PowerView::FillRoutine(engine::Handle<PowerView> self, float unt
     const float limit = std::max(until, 0.0f) * view->_totalLength;
     if (view->_currentPartId >= count || (partial && view->_currentLength >= limit)) {
       view->StopLoopSound(true);
+      view->ForgetFill(id);
       co_return;
     }
     float delta = engine::Time::DeltaTime() * view->_fillSpeed;

@@ -74,7 +74,8 @@ class PowerView final : public Actor {
   TaskPtr Play(float t);
   // The fill task, executed in the Level context at once.
   void PlayAsync();
-  // Empties the line; a fill that is running goes on from the first segment.
+  // Empties the line and cuts the power: a fill task that has begun is reset (ITask::Reset), so
+  // it fills no more and never completes. A task not begun yet fills from empty when it starts.
   void Reset();
   // Reverses the line's direction: every segment turns about its far end.
   void Invert();
@@ -92,7 +93,18 @@ class PowerView final : public Actor {
   bool inverted = false;
 
  private:
-  static engine::Routine FillRoutine(engine::Handle<PowerView> self, float until);
+  // A fill task made by Play, and whether its routine has begun.
+  struct Fill {
+    uint64_t id = 0;
+    std::weak_ptr<ITask> task;
+    bool running = false;
+  };
+
+  static engine::Routine FillRoutine(engine::Handle<PowerView> self, float until, uint64_t id);
+  Fill* FindFill(uint64_t id);
+  void ForgetFill(uint64_t id);
+  // Every segment empty, the effects re-armed, the loop silent; fills are left alone.
+  void Empty();
   void StartLoopSound();
   void StopLoopSound(bool fadeout);
   void UpdateProgress();
@@ -107,6 +119,8 @@ class PowerView final : public Actor {
   float _progress = 0;
   float _fillSpeed = 5;
   std::shared_ptr<PlaySoundTask> _soundTask;
+  std::vector<Fill> _fills;
+  uint64_t _nextFillId = 1;
 };
 
 }  // namespace BriskoGames::NolvexProject

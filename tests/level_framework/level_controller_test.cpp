@@ -355,6 +355,27 @@ TEST_F(LevelControllerTest, AStartDelayPostponesOnlyTheFirstStep) {
   EXPECT_EQ(delayed.dialog - delayed.doorSound, plain.dialog - plain.doorSound);
 }
 
+TEST_F(LevelControllerTest, ASecondOpenReturnsTheRunningDoorAndTheLevelCompletesOnce) {
+  DoorScene s;
+  s.preferences.playTime = 100;
+  DoorProbeLevel* level = s.Load(kRoom);
+  level->SetTime(3);
+  Log().clear();
+  int first = 0, second = 0;
+  TaskPtr door = level->OpenDoor()->OnComplete([&first] { ++first; });
+  s.Frames(3);
+  TaskPtr again = level->OpenDoor()->OnComplete([&second] { ++second; });
+  EXPECT_EQ(again, door);
+  EXPECT_TRUE(s.RunUntil([&] { return first > 0; }));
+  EXPECT_EQ(level->OpenDoor(), door) << "and after it has ended";
+  s.Frames(kFramesPerSecond);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1) << "a handler chained on the second call runs with the one door";
+  EXPECT_EQ(s.Said(), (std::vector<std::string>{"resolved", "portal Show", "sound LevelDoorOpen",
+                                                "dialog LevelComplete", "sound Applauds"}));
+  EXPECT_EQ(s.preferences.playTime, 103);
+}
+
 TEST_F(LevelControllerTest, ALevelLeftBeforeItsDoorOpensAddsNoTimeAndStaysUnresolved) {
   DoorScene s;
   s.Load(kRoom);

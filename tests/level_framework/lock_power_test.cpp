@@ -203,6 +203,39 @@ TEST_F(LockPowerTest, ASecondOpeningShakesAndClicksAgainButShowsNoFrames) {
   EXPECT_LE(frames, 14) << "the shake alone";
 }
 
+// A room's own instruction that opens the lock on the way and goes on once it is open.
+engine::Routine OpenThenMark(engine::Handle<Lock> lock, std::vector<std::string>* marks) {
+  marks->push_back("before");
+  co_yield lock.Get()->OpenInstruction();
+  marks->push_back("after");
+}
+
+TEST_F(LockPowerTest, TheOpeningRunsAsANestedStepOfARoomsOwnInstruction) {
+  PropScene s;
+  auto* lock = s.Get<Lock>("Lock");
+  auto* view = s.Get<SpriteView>("Lock");
+  {
+    engine::Routine unused = lock->OpenInstruction();
+    s.Frames(2);
+  }
+  EXPECT_EQ(s.audio.Count("LockBigOpen"), 0) << "made but never advanced";
+
+  std::vector<std::string> marks;
+  std::vector<std::string> atLastFrame;
+  bool done = false;
+  s.Execute(AsyncTask::Create(OpenThenMark(lock, &marks)), done);
+  for (int i = 0; i < 60 && !done; ++i) {
+    s.Frames(1);
+    if (atLastFrame.empty() && view->Sprite() == LockFrame(2)) atLastFrame = marks;
+  }
+  ASSERT_TRUE(done);
+  EXPECT_EQ(s.audio.Count("LockBigOpen"), 1);
+  EXPECT_TRUE(s.Get<engine::ParticleSystem>("Lock/Dust")->IsPlaying());
+  EXPECT_EQ(atLastFrame, (std::vector<std::string>{"before"})) << "the room's step waits for the whole opening";
+  EXPECT_EQ(marks, (std::vector<std::string>{"before", "after"}));
+  EXPECT_EQ(s.Find("Lock")->LocalPosition(), engine::Vec3(1, 2, 0));
+}
+
 // ---- power lines ----
 
 TEST_F(LockPowerTest, ALineStartsEmptyWithItsLengthsSummed) {
@@ -349,27 +382,68 @@ TEST_F(LockPowerTest, TheLoopSoundPlaysWhileFillingAndFadesOutAtTheEnd) {
   EXPECT_EQ(loop->Source(), nullptr) << "faded out and released";
 }
 
-TEST_F(LockPowerTest, AResetStopsTheLoopAtOnceAndARunningFillStartsOver) {
+TEST_F(LockPowerTest, AResetStopsTheLoopAtOnceAndCutsTheRunningFill) {
   PropScene s;
   auto* line = s.Get<PowerView>("Line");
   bool done = false;
-  s.Execute(line->Play(), done);
+  int updates = 0;
+  TaskPtr fill = line->Play()->OnUpdate([&updates] { ++updates; });
+  s.Execute(fill, done);
   s.Frames(20);
   auto loop = s.audio.Last("EnergyLoop");
   ASSERT_TRUE(loop);
   engine::AudioSource* source = loop->Source();
   ASSERT_NE(source, nullptr);
-  const float filled = s.Filled("Line/P0");
-  ASSERT_GT(filled, 1);
+  ASSERT_GT(s.Filled("Line/P0"), 1);
   line->Reset();
   EXPECT_FALSE(loop->Fading());
   EXPECT_FALSE(source->IsPlaying()) << "no fade";
   EXPECT_FLOAT_EQ(s.Filled("Line/P0"), 0);
-  s.Frames(1);
-  EXPECT_LT(s.Filled("Line/P0"), filled) << "the fill goes on from the first segment";
-  while (!done) s.Frames(1);
-  EXPECT_FLOAT_EQ(line->Progress(), 1);
+  const int updatesAtReset = updates;
+  s.Frames(200);
+  EXPECT_FLOAT_EQ(s.Filled("Line/P0"), 0) << "the cut fill does not start over";
+  EXPECT_FLOAT_EQ(line->Progress(), 0);
+  EXPECT_FALSE(done) << "a cut line never reports the power as arrived";
+  EXPECT_EQ(updates, updatesAtReset);
   EXPECT_EQ(s.audio.Count("EnergyLoop"), 1);
+  EXPECT_FALSE(s.Get<engine::ParticleSystem>("Line/Middle")->IsPlaying());
+
+  // Power given again fills from empty and arrives; the cut task stays quiet until the level goes.
+  s.RunToCompletion(line->Play());
+  EXPECT_FLOAT_EQ(line->Progress(), 1);
+  EXPECT_FALSE(done);
+  s.core.tasks->KillTasksByContext(TaskContext::Level);
+  s.Frames(1);
+  EXPECT_TRUE(s.core.tasks->Tasks().empty());
+  EXPECT_FALSE(done);
+}
+
+TEST_F(LockPowerTest, AResetCutsOnlyFillsThatHaveBegun) {
+  struct Case {
+    const char* name;
+    float delay;   // of the fill task, executed before the reset
+    bool execute;  // false: made before the reset, executed after it
+    bool arrives;
+  };
+  const Case cases[] = {
+      {"running", 0, true, false},
+      {"still in its start delay", 1, true, true},
+      {"made but not executed", 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PropScene s;
+    auto* line = s.Get<PowerView>("Line");
+    bool done = false;
+    TaskPtr fill = line->Play()->SetDelay(c.delay)->OnComplete([&done] { done = true; });
+    if (c.execute) fill->Execute();
+    s.Frames(3);
+    line->Reset();
+    if (!c.execute) fill->Execute();
+    s.Frames(200);
+    EXPECT_EQ(done, c.arrives);
+    EXPECT_FLOAT_EQ(line->Progress(), c.arrives ? 1 : 0);
+  }
 }
 
 TEST_F(LockPowerTest, ALineWithoutSegmentsWaitsStopsItsSoundAndCompletes) {
