@@ -12,9 +12,11 @@
 
 #include "core/context.h"
 #include "core/hints.h"
+#include "core/inventory.h"
 #include "engine/animator.h"
 #include "engine/object.h"
 #include "level_framework/actor.h"
+#include "level_framework/entity.h"
 #include "room_contract.h"
 #include "room_fixture.h"
 
@@ -96,6 +98,47 @@ TEST_F(Level021Room, PlayedThroughItCompletesEachStageOnceInOrder) {
             (std::vector<std::string>{Level021Controller::kTouchStage, Level021Controller::kPickCaneStage,
                                       Level021Controller::kUseCaneStage, Level021Controller::kPickMedallionStage,
                                       Level021Controller::kUseMedallionStage, Level021Controller::kRotateStage}));
+}
+
+// The amulet the raven drops lies on the floor until a cell is free: a tap with every cell full
+// leaves it there, shown and touchable, and once taken it stays taken, the drop that showed it
+// long over.
+TEST_F(Level021Room, TheDroppedAmuletWaitsForAFreeCellAndStaysTakenOnceTaken) {
+  const std::string cells = "/UI/Screens/Game/Inventory/Cells/Cell0";
+  IInventoryController& inventory = *Context::Resolve<IInventoryController>();
+  engine::SceneObject* level = Find(kLevel);
+  auto fill = [&](const std::string& name) {
+    auto* filler = Scene().CreateObject(name, level)->AddComponent<Entity>();
+    EXPECT_TRUE(inventory.PickupEntity(filler));
+    return filler;
+  };
+  Entity* first = fill("Filler1");
+  for (int n = 2; n < 8; ++n) fill("Filler" + std::to_string(n));
+  Tap(kLevel + "/Table/Amulet");
+  Until(
+      "the raven holds the amulet", [this] { return ActorAt("Raven").Touchable(); }, 3);
+  Tap(kLevel + "/Cane");
+  Seconds(1);
+  Drag(cells + "8", kLevel + "/Raven");
+  Frames(2);
+  fill("Filler8");  // the cane's cell, freed by its use
+  Entity& amulet = Get<Entity>(kLevel + "/FallingAmulet/Medallion");
+  Until(
+      "the amulet lies on the floor", [&] { return amulet.Owner()->ActiveSelf(); }, 3);
+
+  Tap(kLevel + "/FallingAmulet/Medallion");
+  Frames(2);
+  EXPECT_FALSE(amulet.Picked());
+  EXPECT_TRUE(amulet.Owner()->ActiveInHierarchy());
+  EXPECT_TRUE(amulet.Actor()->Touchable());
+  EXPECT_EQ(Completed(Level021Controller::kPickMedallionStage), 0);
+
+  inventory.RemoveEntity(first);
+  Tap(kLevel + "/FallingAmulet/Medallion");
+  Seconds(2);
+  EXPECT_TRUE(amulet.Picked());
+  EXPECT_FALSE(amulet.Owner()->ActiveSelf()) << "nothing shows it again";
+  EXPECT_EQ(Completed(Level021Controller::kPickMedallionStage), 1);
 }
 
 // Each pull turns the wheel a quarter back and shuts the handle until the turn is over; a pull
