@@ -1,11 +1,13 @@
 #include "levels/rooms_021_040/register_rooms.h"
 
 #include "levels/rooms_021_040/level021.h"
+#include "levels/rooms_021_040/level022.h"
 
 namespace BriskoGames::NolvexProject {
 
 void RegisterRooms021To040Types() {
   RegisterLevel021Types();
+  RegisterLevel022Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
