@@ -72,7 +72,8 @@ void Level025Controller::InitialStateEnter() {
   engine::Tweens::PunchRotation(wrapper, {0, 0, 5}, 1, 3, 1).SetLoops(-1);
 
   // Each board's step counts its board once per visit: its button is dead from the solve on,
-  // and its solved handler runs once, after the close-up has closed.
+  // and its solved handler runs once, after the close-up has closed. A press only opens the
+  // close-up, with no click of its own.
   SetBoard(0, *_puzzle00Controller);
   SetBoard(1, *_puzzle01Controller);
   SetBoard(2, *_puzzle02Controller);
@@ -85,7 +86,7 @@ void Level025Controller::SetBoard(int board, Board& controller) {
   BoardButton& step = _boards.at(board);
   step.Set(*this, {(this->*parts.button).Get(), (this->*parts.popup).Get(), (this->*parts.light).Get()}, controller,
            Guard(this, [board](Level025Controller& room) { room.PowerFromBoard(board); }),
-           {.buttonStage = kButtonStages[board], .boardStage = kBoardStages[board]});
+           {.buttonStage = kButtonStages[board], .boardStage = kBoardStages[board], .silent = true});
   step.FeedFrom((this->*parts.wake).Get(), parts.wakeEffect);
 }
 
