@@ -2,12 +2,14 @@
 
 #include "levels/rooms_021_040/level021.h"
 #include "levels/rooms_021_040/level022.h"
+#include "levels/rooms_021_040/level025.h"
 
 namespace BriskoGames::NolvexProject {
 
 void RegisterRooms021To040Types() {
   RegisterLevel021Types();
   RegisterLevel022Types();
+  RegisterLevel025Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
