@@ -28,7 +28,6 @@ namespace {
 
 constexpr int kCells = 8;
 const std::string kLevel = "/LevelContainer/Level026";
-const std::string kCellsPath = "/UI/Screens/Game/Inventory/Cells/Cell0";
 
 class Level026Room : public ::testing::Test, protected Testing::RoomFixture {
  protected:
@@ -51,11 +50,6 @@ class Level026Room : public ::testing::Test, protected Testing::RoomFixture {
   }
   std::string InRoom(const std::string& path) { return kLevel + "/" + path; }
   Entity& Item(const std::string& path) { return Get<Entity>(InRoom(path)); }
-  std::string CellPath(int n) { return kCellsPath + std::to_string(n); }
-  InventoryCell& Cell(int n) { return Get<InventoryCell>(CellPath(n)); }
-  void Land(int n) {
-    Until("the icon lands", [this, n] { return Cell(n).Entity() && !Cell(n).Flight().IsActive(); });
-  }
 
   int id_ = -1;
 };
@@ -68,14 +62,7 @@ TEST_F(Level026Room, TheKeyCutFreeIntoAFullBarIsNeverLost) {
     Testing::RecordingHints hints;
     Testing::Replace<IHintsController>(&hints);
     Enter();
-    IInventoryController& inventory = *Context::Resolve<IInventoryController>();
-    engine::SceneObject* level = Find(kLevel);
-    Entity* first = nullptr;
-    for (int n = 1; n < kCells; ++n) {
-      auto* filler = Scene().CreateObject("Filler" + std::to_string(n), level)->AddComponent<Entity>();
-      ASSERT_TRUE(inventory.PickupEntity(filler));
-      if (!first) first = filler;
-    }
+    Entity* first = FillBarButOne(Find(kLevel), kCells);
     Entity& knife = Item("Knife");
     knife.SetRemoveOnUse(knifeUsedUp);
     Tap(InRoom("Knife"));
@@ -100,7 +87,7 @@ TEST_F(Level026Room, TheKeyCutFreeIntoAFullBarIsNeverLost) {
       EXPECT_FALSE(key.Picked());
       EXPECT_TRUE(key.Owner()->ActiveInHierarchy());
       EXPECT_TRUE(key.Actor()->Touchable());
-      inventory.RemoveEntity(first);
+      Context::Resolve<IInventoryController>()->RemoveEntity(first);
       Tap(InRoom("Key"));
       Land(1);
       EXPECT_EQ(Cell(1).Entity(), &key);
