@@ -35,19 +35,7 @@ class Level026Room : public ::testing::Test, protected Testing::RoomFixture {
     id_ = Testing::ListedId(NOLVEX_ASSET_DIR, "Level026");
     if (id_ < 0) GTEST_SKIP() << "room 26 is not in the main scene's level list";
   }
-  // A visit of its own each time: the room of the visit before is not taken for it.
-  void Enter() {
-    const engine::ObjectId before = Room() ? Room()->Id() : engine::ObjectId{};
-    PlayLevel(id_, {.tutorial = false});
-    Until("the room has started", [this, before] {
-      Level026Controller* room = Room();
-      return room && room->Id() != before && room->LevelTimerActivated();
-    });
-  }
-  Level026Controller* Room() {
-    engine::SceneObject* level = Scene().Find(kLevel);
-    return level ? level->GetComponent<Level026Controller>() : nullptr;
-  }
+  void Enter() { EnterAfresh<Level026Controller>(id_, kLevel, {.tutorial = false}); }
   std::string InRoom(const std::string& path) { return kLevel + "/" + path; }
   Entity& Item(const std::string& path) { return Get<Entity>(InRoom(path)); }
 

@@ -80,6 +80,22 @@ class RoomFixture {
     sounds.Clear();
     Context::Resolve<ILevelsHelper>()->PlayLevel(levelId, false);
   }
+  // Level `levelId` started as PlayLevel does, and frames until it is activated: a visit of its
+  // own, so the room of the visit before is not taken for it. Its controller, at `path`.
+  template <class T>
+  T& EnterAfresh(int levelId, const std::string& path, RoomStart start = {}) {
+    auto room = [this, &path]() -> T* {
+      engine::SceneObject* level = engine_.GetScene().Find(path);
+      return level ? level->GetComponent<T>() : nullptr;
+    };
+    const engine::ObjectId before = room() ? room()->Id() : engine::ObjectId{};
+    PlayLevel(levelId, start);
+    Until("the room has started", [&room, before] {
+      T* now = room();
+      return now && now->Id() != before && now->LevelTimerActivated();
+    });
+    return *room();
+  }
   // The level loaded and activated, once it is.
   LevelController* ActiveLevel() const {
     LevelsController* levels = LevelsController::Default();
