@@ -108,12 +108,13 @@ TaskPtr RoomController::Plug(int index) const {
   return RoomScript::Plug(*this, _powerPluggedEffects, index);
 }
 
-void RoomController::ArmKeypad(PowerView* line, int effectIndex, KeyboardController* keypad) {
-  RoomScript::PlayLine(
-      line, Guard(this, [effectIndex, keypad = engine::Handle<KeyboardController>(keypad)](RoomController& room) {
-        room.Plug(effectIndex);
-        if (KeyboardController* k = keypad.Get()) k->SetState(KeyboardController::State::RequestPassword);
-      }));
+void RoomController::ArmKeypad(PowerView* line, int effectIndex, KeyboardController* keypad,
+                               std::vector<RoomScript::LineMark> marks) {
+  Action armed = Guard(this, [effectIndex, keypad = engine::Handle<KeyboardController>(keypad)](RoomController& room) {
+    room.Plug(effectIndex);
+    if (KeyboardController* k = keypad.Get()) k->SetState(KeyboardController::State::RequestPassword);
+  });
+  RoomScript::PlayLine(line, std::move(armed), std::move(marks));
 }
 
 void RoomController::OpenLock(Action opened) {

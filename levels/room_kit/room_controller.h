@@ -103,8 +103,9 @@ class RoomController : public LevelController {
   // Plug effect `index` and "PowerPlugging"; the sound's task.
   TaskPtr Plug(int index) const;
   // A keypad that takes presses once its line has filled, with the line's plug effect; presses
-  // before then count for nothing.
-  void ArmKeypad(PowerView* line, int effectIndex, KeyboardController* keypad);
+  // before then count for nothing. The line's marks fire as it fills (RoomScript::PlayLine).
+  void ArmKeypad(PowerView* line, int effectIndex, KeyboardController* keypad,
+                 std::vector<RoomScript::LineMark> marks = {});
   // The lock's dust (with plug effects), then the lock, then `opened`.
   void OpenLock(Action opened);
 

@@ -3,6 +3,7 @@
 #include "levels/rooms_021_040/level021.h"
 #include "levels/rooms_021_040/level022.h"
 #include "levels/rooms_021_040/level025.h"
+#include "levels/rooms_021_040/level026.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -10,6 +11,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel021Types();
   RegisterLevel022Types();
   RegisterLevel025Types();
+  RegisterLevel026Types();
 }
 
 }  // namespace BriskoGames::NolvexProject

@@ -18,6 +18,7 @@
 #include "app/game_app.h"
 #include "core/audio.h"
 #include "core/context.h"
+#include "core/inventory.h"
 #include "core/levels.h"
 #include "core/preferences.h"
 #include "core/screens.h"
@@ -33,6 +34,8 @@
 #include "engine/scene.h"
 #include "engine/scene_data.h"
 #include "engine/ui.h"
+#include "level_framework/entity.h"
+#include "level_framework/inventory.h"
 #include "level_framework/level_controller.h"
 #include "level_framework/levels_controller.h"
 #include "level_framework/pointer_driver.h"
@@ -76,6 +79,22 @@ class RoomFixture {
     if (auto* audio = engine_.GetScene().FindObjectOfType<AudioController>()) audio->UpdateState();
     sounds.Clear();
     Context::Resolve<ILevelsHelper>()->PlayLevel(levelId, false);
+  }
+  // Level `levelId` started as PlayLevel does, and frames until it is activated: a visit of its
+  // own, so the room of the visit before is not taken for it. Its controller, at `path`.
+  template <class T>
+  T& EnterAfresh(int levelId, const std::string& path, RoomStart start = {}) {
+    auto room = [this, &path]() -> T* {
+      engine::SceneObject* level = engine_.GetScene().Find(path);
+      return level ? level->GetComponent<T>() : nullptr;
+    };
+    const engine::ObjectId before = room() ? room()->Id() : engine::ObjectId{};
+    PlayLevel(levelId, start);
+    Until("the room has started", [&room, before] {
+      T* now = room();
+      return now && now->Id() != before && now->LevelTimerActivated();
+    });
+    return *room();
   }
   // The level loaded and activated, once it is.
   LevelController* ActiveLevel() const {
@@ -161,6 +180,26 @@ class RoomFixture {
     object->SetLocalPosition({0, LevelsController::kRoomHeight, 0});
     Frames(2);
     return object;
+  }
+
+  // The inventory bar's cells, numbered from 1 as the scene names them.
+  static std::string CellPath(int n) { return "/UI/Screens/Game/Inventory/Cells/Cell0" + std::to_string(n); }
+  InventoryCell& Cell(int n) { return Get<InventoryCell>(CellPath(n)); }
+  // Frames until an icon has landed in cell `n`.
+  void Land(int n) {
+    Until("the icon lands in cell " + std::to_string(n),
+          [this, n] { return Cell(n).Entity() && !Cell(n).Flight().IsActive(); });
+  }
+  // Every cell of the bar but the last taken by a stand-in item made under `parent`; the first.
+  Entity* FillBarButOne(engine::SceneObject* parent, int cells) {
+    IInventoryController& inventory = *Context::Resolve<IInventoryController>();
+    Entity* first = nullptr;
+    for (int n = 1; n < cells; ++n) {
+      auto* filler = engine_.GetScene().CreateObject("Filler" + std::to_string(n), parent)->AddComponent<Entity>();
+      if (!inventory.PickupEntity(filler)) throw std::runtime_error("the bar has no cell " + std::to_string(n));
+      if (!first) first = filler;
+    }
+    return first;
   }
 
   // With NOLVEX_SHOTS set, a picture of this frame in that folder.
