@@ -40,7 +40,11 @@ bool Level027Controller::InDropRange(float rotation) {
 
 void Level027Controller::Start() {
   AddRoomState(States::Initial, [this] { InitialStateEnter(); });
-  AddRoomState(States::Complete, [this] { CompleteRoom(_power02View.Get(), 3); });
+  AddRoomState(States::Complete, [this] {
+    // The code may go in with the switch never turned: its loop ends with the room's end.
+    _switchSound.Stop();
+    CompleteRoom(_power02View.Get(), 3);
+  });
 }
 
 void Level027Controller::Activate() {
