@@ -82,20 +82,24 @@ TEST_F(Level027, TheKeypadIsOnBeforeTheSwitchTakesATurn) {
   EXPECT_EQ(sounds.Count("PowerPlugging"), 3) << "the branch's end, the junction and the trunk's end";
 }
 
-// The drag that lets the capsule go goes on round and back: the switch stays where it let go,
-// the capsule falls once, and the switch's click comes once.
-TEST_F(Level027, ADragGoingOnPastTheDropNeitherTurnsTheSwitchNorDropsAgain) {
+// The drag that lets the capsule go, either way round, goes on round and back: the switch stays
+// where it let go, the capsule falls once, and the switch's click comes once.
+class Level027Drop : public Level027, public ::testing::WithParamInterface<float> {};
+
+TEST_P(Level027Drop, ADragGoingOnPastTheDropNeitherTurnsTheSwitchNorDropsAgain) {
+  const float way = GetParam();  // 1 counterclockwise, -1 clockwise
   Until(
       "the switch has power", [this] { return Switch().Enabled(); }, 6);
   const float rest = Rotation();
-  Turn(125, 65);
+  Turn(125, 65 * way);
   ASSERT_TRUE(Find(InRoom("Tube/Capsule"))->ActiveSelf());
   const float dropped = Rotation();
   EXPECT_TRUE(Level027Controller::InDropRange(dropped));
   EXPECT_NE(dropped, rest);
   // On round, then back past the rest.
-  for (float at = 190; at <= 210; at += 5) pointer.MoveTo(Round(at));
-  for (float at = 205; at >= 100; at -= 5) pointer.MoveTo(Round(at));
+  const float end = 125 + 65 * way;
+  for (int i = 1; i <= 4; ++i) pointer.MoveTo(Round(end + 5.0f * i * way));
+  for (int i = 1; i <= 20; ++i) pointer.MoveTo(Round(end + 20 * way - 5.0f * i * way));
   pointer.Release();
   EXPECT_EQ(Rotation(), dropped);
   EXPECT_FALSE(Switch().Enabled());
@@ -108,10 +112,15 @@ TEST_F(Level027, ADragGoingOnPastTheDropNeitherTurnsTheSwitchNorDropsAgain) {
   EXPECT_TRUE(Get<Actor>(InRoom("Tube/Capsule")).Touchable());
 
   // A new press finds the switch dead too.
-  Turn(190, -60);
+  Turn(end, -60 * way);
   pointer.Release();
   EXPECT_EQ(Rotation(), dropped);
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherWay, Level027Drop, ::testing::Values(1.0f, -1.0f),
+                         [](const ::testing::TestParamInfo<float>& way) {
+                           return way.param > 0 ? "Counterclockwise" : "Clockwise";
+                         });
 
 // A keypad hint bought after the code has gone in types nothing and ends nothing a second time.
 TEST_F(Level027, AKeypadHintAfterTheSolveDoesNothing) {
