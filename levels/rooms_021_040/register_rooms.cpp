@@ -4,6 +4,7 @@
 #include "levels/rooms_021_040/level022.h"
 #include "levels/rooms_021_040/level025.h"
 #include "levels/rooms_021_040/level026.h"
+#include "levels/rooms_021_040/level027.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -12,6 +13,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel022Types();
   RegisterLevel025Types();
   RegisterLevel026Types();
+  RegisterLevel027Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
