@@ -1,7 +1,7 @@
 // Scene data names of the drawing components. Field names are those a scene file writes:
 //   { "type": "SpriteRenderer", "sprite": "sprites/shell/door.json", "color": "#ffffff80",
-//     "flipX": false, "drawMode": "Sliced", "size": [2, 1], "sortingLayerName": "Default",
-//     "sortingOrder": 3 }
+//     "flipX": false, "drawMode": "Sliced", "size": [2, 1], "material": "materials/iris.json",
+//     "sortingLayerName": "Default", "sortingOrder": 3 }
 #include "engine/camera.h"
 #include "engine/camera_effect.h"
 #include "engine/renderers.h"
@@ -36,6 +36,7 @@ void RegisterRenderTypes() {
       .Field("flipY", &SpriteRenderer::flipY_)
       .Field("drawMode", &SpriteRenderer::drawMode_)
       .Field("size", &SpriteRenderer::size_)
+      .Field("material", &SpriteRenderer::material_)
       .Field("sortingLayerName", &RendererComponent::sortingLayer_)
       .Field("sortingOrder", &RendererComponent::sortingOrder_);
 

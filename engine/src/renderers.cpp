@@ -161,7 +161,20 @@ void SpriteRenderer::Draw(Renderer& renderer, const Camera& camera) {
   indices.clear();
   AppendSpriteQuads(*sprite_, drawMode_, local, 1.0f / sprite_->PixelsPerUnit(), color_, vertices, indices);
   for (Vertex& v : vertices) v.position = m.Apply(v.position);
-  renderer.DrawMesh(renderer.SpriteTexture(*sprite_), vertices, indices);
+  renderer.DrawMesh(DrawnTexture(renderer), vertices, indices);
+}
+
+Texture* SpriteRenderer::DrawnTexture(Renderer& renderer) {
+  if (!material_) return renderer.SpriteTexture(*sprite_);
+  Shaded& s = shaded_;
+  const Rect rect = sprite_->TextureRect();
+  if (s.from != sprite_->GetImage() || s.rect != rect || s.material != material_.get() ||
+      s.version != material_->Version()) {
+    s = Shaded{sprite_->GetImage(), rect, material_.get(), material_->Version(),
+               ShadeSpriteImage(*sprite_, *material_)};
+  }
+  // The renderer keeps the texture while the image lives: a replaced image's goes next frame.
+  return s.image ? renderer.ImageTexture(s.image) : renderer.SpriteTexture(*sprite_);
 }
 
 // ---- TextRenderer ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/material.h"
 #include "engine/math.h"
 #include "engine/renderer.h"
 #include "engine/sprite.h"
@@ -74,6 +75,10 @@ class SpriteRenderer : public RendererComponent {
   // size set here, or the sprite's while that is (0, 0).
   Vec2 Size() const;
   void SetSize(Vec2 size) { size_ = size; }
+  // A material whose sprite shader (material.h) changes the drawn pixels, or none. Shared: a
+  // property set on it shows on every sprite drawn with it from the next frame.
+  const std::shared_ptr<Material>& GetMaterial() const { return material_; }
+  void SetMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
 
   // The drawn rectangle in local units (around the pivot) and its world bounding box; empty
   // without a sprite.
@@ -83,12 +88,24 @@ class SpriteRenderer : public RendererComponent {
   void Draw(Renderer& renderer, const Camera& camera) override;
 
  private:
+  // The texture to draw: the sprite's own, or its pixels through the material's shader, made
+  // again only when the sprite, the material or a property of it has changed.
+  Texture* DrawnTexture(Renderer& renderer);
+
   std::shared_ptr<Sprite> sprite_;
   engine::Color color_ = engine::Color::White();
   bool flipX_ = false;
   bool flipY_ = false;
   SpriteDrawMode drawMode_ = SpriteDrawMode::Simple;
   Vec2 size_;
+  std::shared_ptr<Material> material_;
+  struct Shaded {
+    std::shared_ptr<const Image> from;  // the sprite's image it was made of
+    Rect rect;
+    const Material* material = nullptr;
+    uint64_t version = 0;
+    std::shared_ptr<const Image> image;  // null: the shader left the pixels as they were
+  } shaded_;
 
   friend void RegisterRenderTypes();
 };
