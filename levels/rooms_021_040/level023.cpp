@@ -124,6 +124,9 @@ void Level023Controller::SafeStateUpdate() {
     }
   } else if (end == kBottomNode) {
     y = std::clamp(at.y - dt, _safeBottomPosition, _safeTopPosition);
+    // The switch is where the hint asked for all the way down: a hint bought on the way would
+    // only show the same drag again.
+    if (_safePowered) CompleteStage(kSwitchStage);
     // The frame that reaches the floor ends the room; the end runs once, so does its click.
     if (y <= _safeBottomPosition + kBottomBand && _safePowered && !CompletionStarted()) {
       RoomScript::PlaySound("MechanicalButton01");

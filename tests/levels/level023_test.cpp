@@ -2,8 +2,8 @@
 // floor ends the room, and the safe staying there does not click, mark its stage or open the
 // door again; the switch's hint stage is marked while the unpowered safe waits at the top and
 // cleared, frame after frame, while the powered one does, with the hint's goal moved to the
-// bottom. The room is found in the main scene's level list; until it is listed there the cases
-// skip.
+// bottom, and marked again as soon as the powered safe is sent down. The room is found in the main scene's level list;
+// until it is listed there the cases skip.
 #include "levels/rooms_021_040/level023.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +127,12 @@ TEST_F(Level023, AtTheTopTheSwitchStageIsMarkedUntilTheSafeHasPowerThenClearedEv
     Frame();
     ASSERT_FALSE(StageMarked(Level023Controller::kSwitchStage)) << "frame " << frame;
   }
+  // Sent down, the switch has done what the hint asks: nothing more to sell on the way.
+  SwitchDown();
+  Frame();
+  EXPECT_TRUE(StageMarked(Level023Controller::kSwitchStage));
+  EXPECT_GT(Room().SafeY(), Room().SafeBottomPosition() + Level023Controller::kBottomBand) << "still on its way";
+  EXPECT_FALSE(Room().CurrentStateEquals(Level023Controller::States::Complete));
 }
 
 }  // namespace
