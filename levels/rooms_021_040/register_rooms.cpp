@@ -2,6 +2,7 @@
 
 #include "levels/rooms_021_040/level021.h"
 #include "levels/rooms_021_040/level022.h"
+#include "levels/rooms_021_040/level023.h"
 #include "levels/rooms_021_040/level024.h"
 #include "levels/rooms_021_040/level025.h"
 #include "levels/rooms_021_040/level026.h"
@@ -12,6 +13,7 @@ namespace BriskoGames::NolvexProject {
 void RegisterRooms021To040Types() {
   RegisterLevel021Types();
   RegisterLevel022Types();
+  RegisterLevel023Types();
   RegisterLevel024Types();
   RegisterLevel025Types();
   RegisterLevel026Types();
