@@ -61,6 +61,7 @@ TaskPtr DialogsController::ShowDialog(const std::string& name, bool waitForOther
     return nullptr;
   }
 
+  BringInFront(*view);
   _visibleDialogs.emplace_back(view);
   if (_interfaceController) _interfaceController->RegisterPopup(this);
   PlaySound("DialogShow");
@@ -114,6 +115,21 @@ void DialogsController::CheckDialogsQueue() {
   const std::string name = _dialogsQueue.front();
   _dialogsQueue.erase(_dialogsQueue.begin());
   ShowDialog(name, false);
+}
+
+void DialogsController::BringInFront(View& view) {
+  // The dialog shown last is the one in front, for the eye and the finger as for the back key:
+  // one shown over a dialog that lies later among the siblings (the diary under the level's end)
+  // would otherwise be drawn behind it, and touches would reach neither.
+  engine::SceneObject* object = view.Owner();
+  int front = -1;
+  for (const engine::Handle<View>& shown : _visibleDialogs) {
+    const View* other = shown.Get();
+    if (other && other != &view && other->Owner()->Parent() == object->Parent()) {
+      front = std::max(front, other->Owner()->SiblingIndex());
+    }
+  }
+  if (front > object->SiblingIndex()) object->SetSiblingIndex(front);
 }
 
 bool DialogsController::DialogOpened(const std::string& name) {

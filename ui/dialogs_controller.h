@@ -63,6 +63,7 @@ class DialogsController final : public engine::Component, public IDialogsControl
 
   static engine::Handle<DialogsController> _default;
   engine::Handle<View> _hoverView;
+  void BringInFront(View& view);
   std::vector<DialogData> _dialogs;
   std::vector<engine::Handle<View>> _visibleDialogs;  // back = the dialog in front
   IInterfaceController* _interfaceController = nullptr;

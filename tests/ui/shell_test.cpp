@@ -296,6 +296,26 @@ TEST_F(ShellTest, ADialogOverAnotherSharesTheBackdropAndStacksASecondLayer) {
   EXPECT_EQ(s.audio.plays, (std::vector<std::string>{"DialogShow", "DialogShow"}));
 }
 
+// A dialog shown over one that lies later among the siblings is moved in front of it, so the
+// one the back key and the touches take is also the one drawn on top.
+TEST_F(ShellTest, TheDialogShownLastIsDrawnInFront) {
+  Shell s;
+  engine::SceneObject* settings = FindOrThrow(s.core.engine.GetScene(), "/UI/Dialogs/Settings");
+  engine::SceneObject* pause = FindOrThrow(s.core.engine.GetScene(), "/UI/Dialogs/Pause");
+  ASSERT_LT(settings->SiblingIndex(), pause->SiblingIndex());
+  s.Open("Pause");
+  s.Open("Settings");
+  EXPECT_GT(settings->SiblingIndex(), pause->SiblingIndex());
+  EXPECT_TRUE(s.dialogs->DialogOpened("Settings"));
+  // Shown alone, a dialog keeps its place.
+  s.dialogs->CloseDialog("Settings");
+  s.dialogs->CloseDialog("Pause");
+  s.Settle();
+  const int pauseAt = pause->SiblingIndex();
+  s.Open("Pause");
+  EXPECT_EQ(pause->SiblingIndex(), pauseAt);
+}
+
 TEST_F(ShellTest, CloseDialogClosesTheNamedDialogOrNothing) {
   Shell s;
   s.Open("Settings");
