@@ -254,6 +254,12 @@ class Soak {
   // level. False when a dialog or start would not go away: the switch is tried again later.
   bool StartLevel(int id) {
     for (int i = 0; i < 20 && !Settled(); ++i) {
+      // A solved room's dialog takes no back key: a player goes on with "Next room" (and backs
+      // out of the full-screen ad that may come first).
+      if (TapIfShown("/UI/Dialogs/LevelComplete/Panel/ContinueButton")) {
+        Frames(20);
+        if (Settled()) break;
+      }
       game_->pointer.BackKey();
       Frames(20);
     }
@@ -265,6 +271,14 @@ class Soak {
     if (preferences->CrystalsBalance() < kCrystalsFloor) AddCrystals(*preferences, 500);
     Context::Resolve<ILevelsHelper>()->PlayLevel(id, false);
     ++switches_;
+    return true;
+  }
+  bool TapIfShown(const char* path) {
+    engine::SceneObject* button = game_->engine.GetScene().Find(path);
+    if (!button || !button->ActiveInHierarchy()) return false;
+    const auto at = engine::Probes::ScreenPointOf(*button);
+    if (!at) return false;
+    Frame([&] { game_->pointer.Tap(*at); });
     return true;
   }
   bool Settled() const { return Unsettled().empty(); }
