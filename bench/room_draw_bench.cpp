@@ -68,9 +68,13 @@ int main(int argc, char** argv) {
     for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
       engine.SetScreenSize(w, h);
       engine.Frame();
-      // Every mesh as triangles (as the renderer drew before it copied upright quads), then as drawn.
-      for (bool copies : {false, true}) {
+      // Every mesh as triangles (as the renderer drew before it copied upright quads), the quads
+      // copied but each stretch made again every frame (before stretches were kept), then as drawn.
+      enum class Mode { Triangles, StretchedEachFrame, AsDrawn };
+      for (Mode mode : {Mode::Triangles, Mode::StretchedEachFrame, Mode::AsDrawn}) {
+        const bool copies = mode != Mode::Triangles;
         renderer->SetQuadCopies(copies);
+        renderer->SetStretchedCopies(mode == Mode::AsDrawn);
         renderer->DrawFrame(engine.GetScene());  // textures and texts made outside the timing
         const engine::Renderer::DrawCounts before = renderer->Counts();
         std::vector<double> ms;
@@ -82,15 +86,20 @@ int main(int argc, char** argv) {
         }
         const engine::Renderer::DrawCounts& after = renderer->Counts();
         const double median = bench::Median(ms);
-        if (copies && w == 540)
-          std::printf("Level %d, a frame: %lld copies, %lld fills, %lld triangle runs\n", id,
-                      static_cast<long long>((after.copies - before.copies) / frames),
-                      static_cast<long long>((after.fills - before.fills) / frames),
-                      static_cast<long long>((after.triangleRuns - before.triangleRuns) / frames));
-        const bool judged = copies && w == 540;
+        const bool judged = mode == Mode::AsDrawn && w == 540;
+        if (judged)
+          std::printf(
+              "Level %d, a frame: %lld copies (%lld of them from kept stretches), %lld fills, %lld triangle runs\n", id,
+              static_cast<long long>((after.copies - before.copies) / frames),
+              static_cast<long long>((after.stretchedCopies - before.stretchedCopies) / frames),
+              static_cast<long long>((after.fills - before.fills) / frames),
+              static_cast<long long>((after.triangleRuns - before.triangleRuns) / frames));
         if (judged) allMet = allMet && median < kTargetMs;
         std::printf("Level %d, software renderer %4dx%-4d %-16s frame median %6.2f ms  p90 %6.2f ms%s\n", id, w, h,
-                    copies ? "quads copied:" : "all triangles:", median, bench::Percentile(ms, 0.9),
+                    mode == Mode::Triangles            ? "all triangles:"
+                    : mode == Mode::StretchedEachFrame ? "stretched anew:"
+                                                       : "as drawn:",
+                    median, bench::Percentile(ms, 0.9),
                     judged ? (median < kTargetMs ? "  (target < 16.7 ms: met)" : "  (target < 16.7 ms: MISSED)") : "");
       }
     }
