@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
     if (load) load->OnComplete([&loaded] { loaded = true; });
     for (int i = 0; load && !loaded && i < 600; ++i) engine.Frame();
     levels->ActivateLevel();
+    // The game screen over the room, as a level start shows it (the menu goes).
+    if (screens) screens->Switch("Game");
     for (int i = 0; i < 120; ++i) engine.Frame();  // the cover opens and the room settles
     for (auto [w, h] : {std::pair{540, 960}, std::pair{1080, 1920}}) {
       engine.SetScreenSize(w, h);
