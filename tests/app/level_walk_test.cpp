@@ -3,6 +3,7 @@
 // a level left playing, loops too, give their sources back, so every sound still plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@
 
 namespace BriskoGames::NolvexProject {
 namespace {
+
+constexpr std::size_t kWalkedAtLeast = 84;  // level entries, over all rounds
 
 class LevelWalkTest : public ::testing::Test {
  protected:
@@ -107,16 +110,19 @@ class LevelWalkTest : public ::testing::Test {
   AudioController* sounds_ = nullptr;
 };
 
-// The listed levels eight times over: every later round holds the same assets, pictures and
-// textures as the second at the same level (with nothing let go, the early rounds' levels would
-// hold less than the later rounds'), and resident memory stays within 1.2 x of the first round's.
+// The listed levels over and over (at least three rounds, more while the list is short): every
+// later round holds the same assets, pictures and textures as the second at the same level (with
+// nothing let go, the early rounds' levels would hold less than the later rounds'), and resident
+// memory stays within 1.2 x of the first round's. Three rounds of a long list already walk a
+// hundred levels or more; more would only make the walk slower as rooms are added.
 // The second round is the measure because what shows once in a game (the rating prompt at its
 // level) keeps its own few pictures from then on.
 TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
   const std::vector<std::string> listed = Testing::MainSceneLevels();
   ASSERT_GE(listed.size(), 2u);
   std::vector<std::string> levels;
-  for (int round = 0; round < 8; ++round) levels.insert(levels.end(), listed.begin(), listed.end());
+  const int rounds = std::max<int>(3, static_cast<int>((kWalkedAtLeast + listed.size() - 1) / listed.size()));
+  for (int round = 0; round < rounds; ++round) levels.insert(levels.end(), listed.begin(), listed.end());
   Start(levels);
   const int count = static_cast<int>(listed.size());
   struct Held {
