@@ -8,6 +8,7 @@
 #include "levels/rooms_021_040/level026.h"
 #include "levels/rooms_021_040/level027.h"
 #include "levels/rooms_021_040/level030.h"
+#include "levels/rooms_021_040/level031.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -20,6 +21,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel026Types();
   RegisterLevel027Types();
   RegisterLevel030Types();
+  RegisterLevel031Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
