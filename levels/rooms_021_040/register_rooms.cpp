@@ -8,6 +8,7 @@
 #include "levels/rooms_021_040/level026.h"
 #include "levels/rooms_021_040/level027.h"
 #include "levels/rooms_021_040/level032.h"
+#include "levels/rooms_021_040/level036.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -20,6 +21,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel026Types();
   RegisterLevel027Types();
   RegisterLevel032Types();
+  RegisterLevel036Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
