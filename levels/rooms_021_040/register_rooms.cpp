@@ -9,6 +9,8 @@
 #include "levels/rooms_021_040/level027.h"
 #include "levels/rooms_021_040/level030.h"
 #include "levels/rooms_021_040/level031.h"
+#include "levels/rooms_021_040/level032.h"
+#include "levels/rooms_021_040/level036.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -22,6 +24,8 @@ void RegisterRooms021To040Types() {
   RegisterLevel027Types();
   RegisterLevel030Types();
   RegisterLevel031Types();
+  RegisterLevel032Types();
+  RegisterLevel036Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
