@@ -58,7 +58,8 @@ class Level028Controller final : public RoomController {
   enum class States { Initial, Sprider, Complete };
   friend constexpr auto NamesOf(States) { return std::array{"Initial", "Sprider", "Complete"}; }
 
-  // The spider's track along its local X, and its pace in units a second.
+  // The ends of the spider's track along its local X (it walks a unit a second), and its
+  // loop's speed while it walks.
   static constexpr float kTrackEnd = 2.5f;
   static constexpr float kWalkSound = 0.3f;
 
