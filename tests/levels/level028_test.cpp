@@ -95,6 +95,28 @@ class Level028 : public ::testing::Test, protected Testing::RoomFixture {
   }
 };
 
+// Unwound, the spider stays put whatever the windows do; wound, it stands still between two open
+// windows and walks off only once one is drawn.
+TEST_F(Level028, OnlyTheWoundSpiderFollowsTheOneOpenWindow) {
+  const auto x = [this] { return Find(InRoom("Shelf/Spider"))->LocalPosition().x; };
+  const float start = x();
+  for (const char* window : {"WindowLeft", "WindowRight", "WindowRight"}) {
+    Tap(InRoom(window));
+    Seconds(0.5f);
+    EXPECT_FLOAT_EQ(x(), start) << "after " << window;
+  }
+  // Now both open (the right one was open at the start).
+  Pick("FlowerKey");
+  Drag(CellPath(1), InRoom("Shelf/Spider"));
+  Until(
+      "the spider is wound", [this] { return Room().Wound(); }, 2);
+  Seconds(1);
+  EXPECT_FLOAT_EQ(x(), start);
+  Tap(InRoom("WindowRight"));
+  Seconds(1);
+  EXPECT_LT(x(), start - 0.5f);
+}
+
 // A second flower key offered to the wound spider would play its winding again and leave a
 // trigger behind for its animator: it takes none.
 TEST_F(Level028, TheSpiderIsWoundOnce) {
