@@ -67,7 +67,8 @@ TEST(Level035Bursts, GapsUnderHalfASecondAddUpAndAPauseEntersTheSameDigitsAtBoth
 
 TEST(Level035Bursts, HalfASecondOfFramesEndsTheBurstOnItsLastFrameNotOneLater) {
   // 30 frames of 1/60 s sum to a hair under 0.5 in floating point; 16 of 0.033 s pass it.
-  for (const auto& [dt, frames] : {std::pair{1.0f / 60, 30}, std::pair{0.033f, 16}, std::pair{0.1f, 5}}) {
+  for (const auto& [dt, frames] :
+       {std::pair{1.0 / 60, 30}, std::pair{double{1.0f / 60}, 30}, std::pair{0.033, 16}, std::pair{0.1, 5}}) {
     Level035Bursts bursts;
     bursts.Tap();
     bursts.Tap();
