@@ -11,6 +11,7 @@
 #include "levels/rooms_021_040/level030.h"
 #include "levels/rooms_021_040/level031.h"
 #include "levels/rooms_021_040/level032.h"
+#include "levels/rooms_021_040/level035.h"
 #include "levels/rooms_021_040/level036.h"
 
 namespace BriskoGames::NolvexProject {
@@ -27,6 +28,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel030Types();
   RegisterLevel031Types();
   RegisterLevel032Types();
+  RegisterLevel035Types();
   RegisterLevel036Types();
 }
 
