@@ -8,6 +8,7 @@
 #include "levels/rooms_021_040/level026.h"
 #include "levels/rooms_021_040/level027.h"
 #include "levels/rooms_021_040/level028.h"
+#include "levels/rooms_021_040/level029.h"
 #include "levels/rooms_021_040/level030.h"
 #include "levels/rooms_021_040/level031.h"
 #include "levels/rooms_021_040/level032.h"
@@ -25,6 +26,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel026Types();
   RegisterLevel027Types();
   RegisterLevel028Types();
+  RegisterLevel029Types();
   RegisterLevel030Types();
   RegisterLevel031Types();
   RegisterLevel032Types();
