@@ -89,26 +89,25 @@ void Level034Controller::BoxNodeChanged(DragPathHandler& box) {
 }
 
 void Level034Controller::PlanksUsed() {
-  // One item per target: a receiver left touchable would replay its step.
-  SetTouchable(*_plankReceiver, false);
   _planksLaid = true;
-  RoomScript::PlaySound("WoodHit");
-  _bridgeEntity->SetInventoryIcon(_iconPlanks);
-  _plankAnimator->SetTrigger("Place");
   // The rope lashes planks that lie there: tied first, the planks would turn the bridge's icon
   // back to loose planks and leave the hole open to an unfinished bridge.
-  SetTouchable(*_ropeReceiver, true);
-  CompleteStage(kPlankStage);
+  BridgeStep({*_plankReceiver, "WoodHit", _iconPlanks, "Place", *_ropeReceiver, kPlankStage});
 }
 
 void Level034Controller::RopeUsed() {
-  SetTouchable(*_ropeReceiver, false);
   _ropeTied = true;
-  RoomScript::PlaySound("RopeKnot");
-  _bridgeEntity->SetInventoryIcon(_iconBridge);
-  _plankAnimator->SetTrigger("Fix");
-  SetTouchable(*_holeReceiver, true);
-  CompleteStage(kRopeStage);
+  BridgeStep({*_ropeReceiver, "RopeKnot", _iconBridge, "Fix", *_holeReceiver, kRopeStage});
+}
+
+void Level034Controller::BridgeStep(const Step& step) {
+  // One item per target: a receiver left touchable would replay its step.
+  SetTouchable(step.target, false);
+  RoomScript::PlaySound(step.sound);
+  _bridgeEntity->SetInventoryIcon(step.icon);
+  _plankAnimator->SetTrigger(step.trigger);
+  SetTouchable(step.next, true);
+  CompleteStage(step.stage);
 }
 
 void Level034Controller::BridgeUsed() {

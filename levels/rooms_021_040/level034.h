@@ -52,8 +52,19 @@ class Level034Controller final : public RoomController {
  private:
   void InitialStateEnter();
   void BoxNodeChanged(DragPathHandler& box);
+  // A part of the bridge in place: its target takes no second one, the bridge's icon and the
+  // close-up show it, and the next target opens.
+  struct Step {
+    EntityReceiver& target;
+    const char* sound;
+    const std::shared_ptr<engine::Sprite>& icon;
+    const char* trigger;
+    EntityReceiver& next;
+    const char* stage;
+  };
   void PlanksUsed();
   void RopeUsed();
+  void BridgeStep(const Step& step);
   void BridgeUsed();
   void LeverPressed();
   void LeverDown();
