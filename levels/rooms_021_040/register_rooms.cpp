@@ -7,6 +7,7 @@
 #include "levels/rooms_021_040/level025.h"
 #include "levels/rooms_021_040/level026.h"
 #include "levels/rooms_021_040/level027.h"
+#include "levels/rooms_021_040/level033.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -18,6 +19,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel025Types();
   RegisterLevel026Types();
   RegisterLevel027Types();
+  RegisterLevel033Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
