@@ -12,6 +12,7 @@
 #include "levels/rooms_021_040/level030.h"
 #include "levels/rooms_021_040/level031.h"
 #include "levels/rooms_021_040/level032.h"
+#include "levels/rooms_021_040/level033.h"
 #include "levels/rooms_021_040/level034.h"
 #include "levels/rooms_021_040/level035.h"
 #include "levels/rooms_021_040/level036.h"
@@ -31,6 +32,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel030Types();
   RegisterLevel031Types();
   RegisterLevel032Types();
+  RegisterLevel033Types();
   RegisterLevel034Types();
   RegisterLevel035Types();
   RegisterLevel036Types();
