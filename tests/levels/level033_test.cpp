@@ -63,7 +63,9 @@ TEST_F(Level033Room, OnePictureAtATime) {
     Room().Project();
     Frame();
     ASSERT_FALSE(ProjectorTouchable()) << "frame " << frame;
-    if (frame > show + fade) ASSERT_FALSE(PictureOn()) << "a second picture at frame " << frame;
+    if (frame > show + fade) {
+      ASSERT_FALSE(PictureOn()) << "a second picture at frame " << frame;
+    }
   }
   Until(
       "the projector's rest", [this] { return ProjectorTouchable(); }, 1);
