@@ -121,6 +121,15 @@ class RoomController : public LevelController {
   void CloseRecord() const;
   bool TutorialActive() const;
 
+  // The room's last puzzle solved (a code entered, say): "PuzzleSolved", the switch to the room's
+  // end state, then the stage, when one is named.
+  template <class E>
+  void PuzzleSolved(E complete, const char* stage = nullptr) {
+    RoomScript::PlaySound("PuzzleSolved");
+    SwitchState(complete);
+    if (stage) CompleteStage(stage);
+  }
+
   // A declared stage's bookkeeping; an undeclared name throws std::logic_error.
   void CompleteStage(const std::string& name) const;
   void ResetStage(const std::string& name) const;

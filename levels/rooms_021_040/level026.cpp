@@ -49,7 +49,8 @@ void Level026Controller::InitialStateEnter() {
   _dummyDoorClosedReceiver->OnEntityUsed(Guard(this, [](Level026Controller& room, Entity*) { room.DoorUnlocked(); }));
   _crystalReceiver->OnEntityUsed(Guard(this, [](Level026Controller& room, Entity*) { room.CrystalUsed(); }));
   _amuletCodeReceiver->OnEntityUsed(Guard(this, [](Level026Controller& room, Entity*) { room.AcidUsed(); }));
-  _keyboardController->OnSuccess(Guard(this, [](Level026Controller& room) { room.PasswordEntered(); }));
+  _keyboardController->OnSuccess(
+      Guard(this, [](Level026Controller& room) { room.PuzzleSolved(States::Complete, kPasswordStage); }));
 }
 
 // Each target takes its item once: its actor goes untouchable at the first use, so a second item
@@ -108,12 +109,6 @@ void Level026Controller::PowerKeypad() {
     plugs.push_back({kLinePlugs[k], Guard(this, [k](Level026Controller& room) { room.Plug(static_cast<int>(k)); })});
   }
   ArmKeypad(_power00View.Get(), kKeypadPlug, _keyboardController.Get(), std::move(plugs));
-}
-
-void Level026Controller::PasswordEntered() {
-  RoomScript::PlaySound("PuzzleSolved");
-  SwitchState(States::Complete);
-  CompleteStage(kPasswordStage);
 }
 
 void RegisterLevel026Types() {

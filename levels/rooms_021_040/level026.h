@@ -56,7 +56,6 @@ class Level026Controller final : public RoomController {
   void AcidUsed();
   void CrystalUsed();
   void PowerKeypad();
-  void PasswordEntered();
 
   engine::Handle<PowerView> _power00View;       // from the crystal's socket round to the keypad
   engine::Handle<PowerView> _power01View;       // from the keypad to the lock

@@ -70,11 +70,8 @@ void Level027Controller::InitialStateEnter() {
                            room.ArmKeypad(room._power01View.Get(), 0, room._keyboardController.Get());
                          })}});
 
-  _keyboardController->OnSuccess(Guard(this, [](Level027Controller& room) {
-    RoomScript::PlaySound("PuzzleSolved");
-    room.SwitchState(States::Complete);
-    room.CompleteStage(kPasswordStage);
-  }));
+  _keyboardController->OnSuccess(
+      Guard(this, [](Level027Controller& room) { room.PuzzleSolved(States::Complete, kPasswordStage); }));
 }
 
 void Level027Controller::TrunkArrived() {

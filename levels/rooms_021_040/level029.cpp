@@ -60,7 +60,7 @@ void Level029Controller::InitialStateEnter() {
   _safe.Light();
 
   ArmKeypad(_power00View.Get(), kKeypadPlug, _keyboardController.Get());
-  _keyboardController->OnSuccess(Guard(this, [](Level029Controller& room) { room.PasswordEntered(); }));
+  _keyboardController->OnSuccess(Guard(this, [](Level029Controller& room) { room.PuzzleSolved(States::Complete); }));
 }
 
 void Level029Controller::LensUnscrewed() {
@@ -102,11 +102,6 @@ void Level029Controller::NoteRead() {
   RoomScript::PlaySound("WindShort");
   _noteTextView->Show()->Execute();
   CompleteStage(kLoupeStage);
-}
-
-void Level029Controller::PasswordEntered() {
-  RoomScript::PlaySound("PuzzleSolved");
-  SwitchState(States::Complete);
 }
 
 void RegisterLevel029Types() {

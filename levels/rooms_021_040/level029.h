@@ -53,7 +53,6 @@ class Level029Controller final : public RoomController {
   void SafeOpened();
   void LoupeMend();
   void NoteRead();
-  void PasswordEntered();
 
   engine::Handle<PowerView> _power00View;  // from the fuse box to the keypad
   engine::Handle<PowerView> _power01View;  // from the keypad to the lock

@@ -39,11 +39,8 @@ void Level032Controller::InitialStateEnter() {
                        }));
   // The code is good from the start: the panel only shows it.
   _keyboardController->SetState(KeyboardController::State::RequestPassword);
-  _keyboardController->OnSuccess(Guard(this, [](Level032Controller& room) {
-    RoomScript::PlaySound("PuzzleSolved");
-    room.SwitchState(States::Complete);
-    room.CompleteStage(kPasswordStage);
-  }));
+  _keyboardController->OnSuccess(
+      Guard(this, [](Level032Controller& room) { room.PuzzleSolved(States::Complete, kPasswordStage); }));
 }
 
 void Level032Controller::ValvePlaced() {

@@ -153,9 +153,7 @@ void Level035Controller::Solved() {
   _solved = true;
   if (Actor* button = _buttonHandler->Actor()) button->SetTouchable(false);
   _bursts.Clear();
-  RoomScript::PlaySound("PuzzleSolved");
-  SwitchState(States::Complete);
-  CompleteStage(kPasswordStage);
+  PuzzleSolved(States::Complete, kPasswordStage);
 }
 
 void Level035Controller::ShowHint() {
