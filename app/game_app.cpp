@@ -42,6 +42,7 @@
 #include "level_framework/view.h"
 #include "levels/rooms_001_020/register_rooms.h"
 #include "levels/rooms_021_040/register_rooms.h"
+#include "levels/rooms_041_060/register_rooms.h"
 #include "ui/daily_bonus_dialog.h"
 #include "ui/dialogs_controller.h"
 #include "ui/diary.h"
@@ -107,6 +108,7 @@ void RegisterGameTypes() {
   RegisterDemoTypes();
   RegisterRooms001To020Types();
   RegisterRooms021To040Types();
+  RegisterRooms041To060Types();
   RegisterFallbackInputTypes();
   RegisterGatesTypes();
   RegisterDialogTypes();
