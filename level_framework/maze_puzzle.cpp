@@ -143,6 +143,7 @@ void MazePuzzleController::Describe(engine::TypeBuilder<MazePuzzleController>& t
   type.Field("_rows", &MazePuzzleController::_rows)
       .Field("_columns", &MazePuzzleController::_columns)
       .Field("customEventOnSolved", &MazePuzzleController::customEventOnSolved)
+      .Field("customEventOnCheck", &MazePuzzleController::customEventOnCheck)
       .Field("popup", &MazePuzzleController::popup)
       .Field("_cells", &MazePuzzleController::_cells)
       .Field("_shuffleSequence", &MazePuzzleController::_shuffleSequence)
@@ -248,6 +249,7 @@ void MazePuzzleController::Check() {
   for (const auto& source : _sourceCellsCache) {
     if (MazePuzzleCell* cell = source.Get()) Flood(cell, _processedCells);
   }
+  customEventOnCheck.Invoke();
   for (const auto& destination : _destinationCellsCache) {
     if (!Contains(_processedCells, destination.Get())) return;
   }

@@ -18,6 +18,7 @@
 #include "core/action.h"
 #include "core/custom_event.h"
 #include "core/popups.h"
+#include "engine/call_list.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
@@ -128,8 +129,8 @@ class MazePuzzleController : public engine::Component, public IHint {
   // Runs once the popup has closed after success.
   void OnSuccessLate(Action handler) { _success.OnSuccessLate(std::move(handler)); }
 
-  // Floods from the sources; when every destination is reached, the board's success (see
-  // PuzzleSuccess): complete, the handler, the scene list, "PuzzleSolved", the popup's close,
+  // Floods from the sources and runs the per-check list; when every destination is reached,
+  // the board's success (see PuzzleSuccess): complete, the handler, the scene list, "PuzzleSolved", the popup's close,
   // then the late handler. Once the board is solved a check does nothing.
   void Check();
   // The tile lies in a cell that the last check reached.
@@ -181,6 +182,8 @@ class MazePuzzleController : public engine::Component, public IHint {
   int _rows = 0;
   int _columns = 0;
   engine::Handle<CustomEvent> customEventOnSolved;
+  // Run after each check's flood, so that what follows the board reads the power it has now.
+  engine::CallList customEventOnCheck;
   engine::Handle<Popup> popup;
   CellList _cells;
   std::vector<ShuffleData> _shuffleSequence;

@@ -202,6 +202,7 @@ void PowerPuzzleCellLight::SetAlpha(float alpha) {
 void PowerPuzzleController::Describe(engine::TypeBuilder<PowerPuzzleController>& type) {
   type.Field("popup", &PowerPuzzleController::popup)
       .Field("customEvent", &PowerPuzzleController::customEvent)
+      .Field("customEventOnCheck", &PowerPuzzleController::customEventOnCheck)
       .Field("_cells", &PowerPuzzleController::_cells)
       .Field("_rows", &PowerPuzzleController::_rows)
       .Field("_columns", &PowerPuzzleController::_columns)
@@ -303,6 +304,7 @@ void PowerPuzzleController::Check() {
   if (Complete()) return;
   Flood(_processedCells);
   ShowPower(_processedCells, false);
+  customEventOnCheck.Invoke();
   for (const auto& destination : _destinationCellsCache) {
     PowerPuzzleCell* cell = destination.Get();
     if (cell && !Contains(_processedCells, cell)) return;

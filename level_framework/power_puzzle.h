@@ -16,6 +16,7 @@
 
 #include "core/action.h"
 #include "core/popups.h"
+#include "engine/call_list.h"
 #include "engine/component.h"
 #include "engine/handle.h"
 #include "engine/routine.h"
@@ -133,8 +134,8 @@ class PowerPuzzleController final : public engine::Component, public IHint {
   void OnSuccess(Action handler) { _success.OnSuccess(std::move(handler)); }
   void OnSuccessLate(Action handler) { _success.OnSuccessLate(std::move(handler)); }
 
-  // Floods from the sources and, when every destination is reached, runs the board's success
-  // (see PuzzleSuccess): complete, the handler, the scene list, "PuzzleSolved", the popup's
+  // Floods from the sources, runs the per-check list and, when every destination is reached,
+  // runs the board's success (see PuzzleSuccess): complete, the handler, the scene list, "PuzzleSolved", the popup's
   // close, then the late handler. A solved board stays solved: a later check (a turn that was
   // still running) does nothing.
   void Check();
@@ -168,6 +169,8 @@ class PowerPuzzleController final : public engine::Component, public IHint {
 
   engine::Handle<Popup> popup;
   engine::Handle<CustomEvent> customEvent;
+  // Run after each check's flood, so that what follows the board reads the power it has now.
+  engine::CallList customEventOnCheck;
   IPopupsController* _popupsController = nullptr;
   std::vector<engine::Handle<PowerPuzzleCell>> _cells;
   int _rows = 0;

@@ -1,10 +1,11 @@
 // The contract every puzzle board keeps, run over each sample board of assets/props/boards/: an
 // empty handler is refused, success is reported once however the last moves overlap, nothing
-// after the solve reports it again, the late handler runs once the popup has closed, and a
-// bought hint solves the board from a scramble. Each board is its sample template in its popup
-// behind the real popup service (board_stage.h), played by a finger through the real input path;
-// a traits struct per board says how to get it ready, scramble it, solve it and poke it after the
-// solve. The boards' own rules stay in their own files.
+// after the solve reports it again, the late handler runs once the popup has closed, a bought
+// hint solves the board from a scramble, and a board with a per-check list runs it at each check.
+// Each board is its sample template in its popup behind the real popup service (board_stage.h),
+// played by a finger through the real input path; a traits struct per board says how to get it
+// ready, scramble it, solve it and poke it after the solve. The boards' own rules stay in their
+// own files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,14 @@ namespace {
 
 using Testing::BoardStage;
 
+// A per-check list on the board that rings "Bell", for the boards that have one.
+std::string CheckListOverrides(const std::string& controller) {
+  return R"("": {"components": {")" + controller +
+         R"(": {"customEventOnCheck": [
+             {"target": "Checks", "component": "CustomEvent", "call": "PlaySound", "arg": "sounds/Bell.json"}]}},
+         "children": [{"name": "Checks", "components": [{"type": "CustomEvent"}]}]})";
+}
+
 // ---- the boards ----
 
 // The sample's shuffle is its scramble; solving plays the record back by swipes.
@@ -38,9 +47,11 @@ struct MazeBoard {
   using Board = MazePuzzleController;
   static constexpr const char* kName = "Maze";
   static constexpr bool kClosesPopup = true;
+  static constexpr bool kChecksList = true;
 
   static std::string Template() {
-    return R"({"objects": [{"template": "props/boards/maze/sample_3x3.json", "name": "Board"}]})";
+    return R"({"objects": [{"template": "props/boards/maze/sample_3x3.json", "name": "Board", "overrides": {)" +
+           CheckListOverrides("MazePuzzleController") + "}}]}";
   }
   static void Ready(BoardStage& s, Board& b) {
     ASSERT_TRUE(s.RunUntil([&b] { return b.Shuffled(); }));
@@ -103,10 +114,12 @@ struct PowerBoard {
   using Board = PowerPuzzleController;
   static constexpr const char* kName = "Power";
   static constexpr bool kClosesPopup = true;
+  static constexpr bool kChecksList = true;
 
   static std::string Template() {
     engine::Random::InitState(2024);
-    return R"({"objects": [{"template": "props/boards/power/board_4x3.json", "name": "Board"}]})";
+    return R"({"objects": [{"template": "props/boards/power/board_4x3.json", "name": "Board", "overrides": {)" +
+           CheckListOverrides("PowerPuzzleController") + "}}]}";
   }
   static void Ready(BoardStage&, Board&) {}
   static std::vector<PowerPuzzleCell*> Turnable(const Board& b) {
@@ -440,6 +453,33 @@ TYPED_TEST(BoardContractTest, ABoughtHintSolvesTheBoardFromAScramble) {
   EXPECT_EQ(s.successes, 1);
   EXPECT_EQ(s.lates, TypeParam::kClosesPopup ? 1 : 0);
   EXPECT_EQ(s.popups->ShowingPopup(), !TypeParam::kClosesPopup);
+}
+
+// What follows a board in the room (small locks, indicator lights) hangs on its per-check list:
+// each move's check runs it once, the solving one before the success, and a solved board runs
+// it no more.
+TYPED_TEST(BoardContractTest, EveryCheckRunsThePerCheckListAndASolvedBoardNoMore) {
+  if constexpr (!requires { TypeParam::kChecksList; }) {
+    GTEST_SKIP() << "this board has no per-check list";
+  } else {
+    Bench<TypeParam> s;
+    int ringsAtSuccess = -1;
+    s.board->OnSuccess([&] { ringsAtSuccess = s.Plays("Bell"); });
+    s.Start();
+    const int before = s.Plays("Bell");
+    TypeParam::MoveOnce(s, *s.board);
+    EXPECT_EQ(s.Plays("Bell"), before + 1) << "one move, one check";
+    TypeParam::Solve(s, *s.board, false);
+    s.Finish();
+    ASSERT_TRUE(s.board->Complete());
+    EXPECT_GT(ringsAtSuccess, before + 1);
+    EXPECT_EQ(s.Plays("Bell"), ringsAtSuccess) << "the solving check runs the list before the success";
+
+    s.Open(*s.popup);
+    TypeParam::AfterSolve(s, *s.board);
+    s.Frames(40);
+    EXPECT_EQ(s.Plays("Bell"), ringsAtSuccess);
+  }
 }
 
 }  // namespace

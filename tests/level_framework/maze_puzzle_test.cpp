@@ -231,9 +231,10 @@ class MazePuzzleTest : public ::testing::Test {
 // ---- registration and small rules ----
 
 TEST_F(MazePuzzleTest, TheBoardsTypesAreKnownToSceneDataByTheirNames) {
-  Testing::ExpectRegistered({"MazePuzzleController",
-                             {"_rows", "_columns", "customEventOnSolved", "popup", "_cells", "_shuffleSequence"},
-                             {"Lock", "Unlock", "Check", "ShowHint"}});
+  Testing::ExpectRegistered(
+      {"MazePuzzleController",
+       {"_rows", "_columns", "customEventOnSolved", "customEventOnCheck", "popup", "_cells", "_shuffleSequence"},
+       {"Lock", "Unlock", "Check", "ShowHint"}});
   Testing::ExpectRegistered({"MazePuzzleCell", {"_element"}, {}});
   Testing::ExpectRegistered({"MazePuzzleElement", {"_type", "_ports", "_lockTransition"}, {}});
   Testing::ExpectRegistered({"MazePuzzleLight", {"_light"}, {}});
