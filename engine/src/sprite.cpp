@@ -311,6 +311,15 @@ auto OnWorkerThread(Work& work) {
   };
 }
 
+// Before any decoding thread starts. The decoder is set up once, not twice at once. And SDL
+// works out the processor's features lazily and without a lock: asked first from two threads at
+// once, one of them can keep a half-made answer for good and take another path, a stretch
+// without SSE2 that rounds a step differently, so that a run no longer repeats.
+void BeforeWorkers() {
+  IMG_Init(IMG_INIT_PNG);
+  SDL_SIMDGetAlignment();
+}
+
 }  // namespace
 
 void PreloadSprites(const std::vector<std::string>& paths) {
@@ -319,7 +328,7 @@ void PreloadSprites(const std::vector<std::string>& paths) {
     if (!Assets::IsLoaded<Sprite>(path)) missing.push_back(path);
   }
   if (missing.empty()) return;
-  IMG_Init(IMG_INIT_PNG);  // before the workers, so no decoder is set up twice at once
+  BeforeWorkers();
   // Files are resolved here, on the caller's thread; the workers only read and decode.
   std::vector<std::filesystem::path> files;
   for (const std::string& path : missing) files.push_back(Assets::Resolve(path));
@@ -358,7 +367,7 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
   loaded_.resize(paths_.size());
   if (paths_.empty()) return;
   shapeCache_ = Assets::ShapeCache();
-  IMG_Init(IMG_INIT_PNG);
+  BeforeWorkers();
   // One thread hands the files to a few helpers: the game's own thread is never held up.
   worker_ = std::thread([this] {
     std::atomic<std::size_t> next{0};
