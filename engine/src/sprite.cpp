@@ -1,8 +1,6 @@
 #include "engine/sprite.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_thread.h>
 #include <png.h>
 
 #include <algorithm>
@@ -219,19 +217,21 @@ std::shared_ptr<Sprite> FromJson(const std::filesystem::path& file, const std::s
 }  // namespace
 
 Image Image::LoadPng(const std::filesystem::path& file) {
-  SDL_Surface* loaded = IMG_Load(file.string().c_str());
-  if (!loaded) throw std::runtime_error(file.string() + ": cannot read the image: " + IMG_GetError());
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) throw std::runtime_error(file.string() + ": cannot convert the image: " + SDL_GetError());
-  Image image(rgba->w, rgba->h);
-  SDL_LockSurface(rgba);
-  for (int row = 0; row < rgba->h; ++row) {
-    const auto* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(row) * rgba->pitch;
-    std::copy(src, src + rgba->w * 4, image.pixels.begin() + static_cast<std::ptrdiff_t>(row) * rgba->w * 4);
+  // libpng straight into the image's rows: no surface to convert and copy on the way.
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, file.string().c_str())) {
+    std::string reason = png.message;
+    png_image_free(&png);
+    throw std::runtime_error(file.string() + ": cannot read the image: " + reason);
   }
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
+  png.format = PNG_FORMAT_RGBA;
+  Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), static_cast<png_int_32>(png.width * 4), nullptr)) {
+    std::string reason = png.message;
+    png_image_free(&png);
+    throw std::runtime_error(file.string() + ": cannot read the image: " + reason);
+  }
   return image;
 }
 
@@ -302,21 +302,11 @@ Vec2 Sprite::Uv(Vec2 p) const {
 
 namespace {
 
-// A thread of ours that decodes images: SDL keeps a per-thread error text, freed only on request.
-template <class Work>
-auto OnWorkerThread(Work& work) {
-  return [&work] {
-    work();
-    SDL_TLSCleanup();
-  };
-}
-
-// Before any decoding thread starts. The decoder is set up once, not twice at once. And SDL
-// works out the processor's features lazily and without a lock: asked first from two threads at
-// once, one of them can keep a half-made answer for good and take another path, a stretch
-// without SSE2 that rounds a step differently, so that a run no longer repeats.
+// Before any decoding thread starts. SDL works out the processor's features lazily and without
+// a lock: asked first from two threads at once, one of them can keep a half-made answer for good
+// and take another path, a stretch without SSE2 that rounds a step differently, so that a run no
+// longer repeats.
 void BeforeWorkers() {
-  IMG_Init(IMG_INIT_PNG);
   SDL_SIMDGetAlignment();
 }
 
@@ -347,7 +337,7 @@ void PreloadSprites(const std::vector<std::string>& paths) {
   const std::size_t threads =
       std::min<std::size_t>(missing.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(OnWorkerThread(work));
+  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
   work();
   for (std::thread& worker : workers) worker.join();
   for (std::size_t i = 0; i < missing.size(); ++i) {
@@ -383,10 +373,9 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
     const std::size_t threads =
         std::min<std::size_t>(paths_.size(), std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(OnWorkerThread(work));
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers) helper.join();
-    SDL_TLSCleanup();
   });
 }
 
