@@ -181,6 +181,9 @@ constexpr std::string_view kRoom = R"({"objects": [
     {"name": "Safe", "position": [0, 3],
      "components": [{"type": "BoxCollider2D", "size": [1, 1], "enabled": false}, {"type": "Actor"},
                     {"type": "EntityReceiver", "entities": ["KeyGold"]}]},
+    {"name": "ShutBox", "active": false, "position": [-2, 3],
+     "components": [{"type": "BoxCollider2D", "size": [1, 1]}, {"type": "Actor"},
+                    {"type": "EntityReceiver", "entities": ["Gem"]}]},
     {"name": "Shelf", "position": [-1, 3.5],
      "components": [{"type": "BoxCollider2D", "size": [1, 1]}, {"type": "Actor"},
                     {"type": "EntityReceiver", "entities": ["Gem"]}]},
@@ -647,6 +650,20 @@ TEST_F(InventoryTest, TargetsAreOfferedItemsWhileEnabledInTheOrderTheyWereEnable
   // Registering twice keeps one entry.
   s.inventory->RegisterEntityReceiver(chest);
   EXPECT_EQ(s.inventory->ReceiverCount(), 6u);
+}
+
+// A room makes the targets of a close-up it has not opened yet untouchable at its start.
+TEST_F(InventoryTest, ATargetThatHasNotWokenYetStillGivesItsActor) {
+  InventoryScene s;
+  EntityReceiver* box = s.Receiver("ShutBox");
+  ASSERT_FALSE(box->Owner()->ActiveInHierarchy());
+  ASSERT_NE(box->Actor(), nullptr);
+  EXPECT_EQ(box->Actor(), box->GetComponent<Actor>());
+  box->Actor()->SetTouchable(false);
+  box->Owner()->SetActive(true);
+  s.Frame();
+  EXPECT_EQ(box->Actor(), box->GetComponent<Actor>());
+  EXPECT_FALSE(box->Actor()->Touchable());
 }
 
 // ---- taps on cells ----
