@@ -1,6 +1,7 @@
 #include "levels/rooms_041_060/level041.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/object.h"
@@ -40,11 +41,11 @@ void Level041Controller::Describe(engine::TypeBuilder<Level041Controller>& type)
       .Method("ShowHint", &Level041Controller::ShowHint)
       .OnBound([](Level041Controller& room, engine::LoadCheck& check) {
         if (room._lamps.size() != kLamps) check.Fail("_lamps", "three lamps, in the order of their settings");
-        for (std::size_t i = 0; i < room._powerPluggedEffects.size() || i < kEffects; ++i) {
-          if (i >= room._powerPluggedEffects.size() || !room._powerPluggedEffects[i]) {
+        const auto& effects = room._powerPluggedEffects;
+        for (std::size_t i = 0; i < kEffects; ++i) {
+          if (i >= effects.size() || !effects[i]) {
             check.Fail("_powerPluggedEffects",
-                       "seven plug effects: three along the first line, the lock's, "
-                       "one at each lamp");
+                       "seven plug effects: three along the first line, the lock's, one at each lamp");
           }
         }
         // The hint glides each lever onto a stop by name.
