@@ -269,7 +269,9 @@ struct RollingDigitBoard {
   static Level039Digit& Wheel(Board& b, std::size_t i) { return *b.Digits()[i]; }
   static void Roll(BoardStage& s, Level039Digit& wheel, bool wait = true) {
     s.Tap(*wheel.Owner());
-    if (wait) ASSERT_TRUE(s.RunUntil([&wheel] { return !wheel.Rolling(); }));
+    if (wait) {
+      ASSERT_TRUE(s.RunUntil([&wheel] { return !wheel.Rolling(); }));
+    }
   }
   static void RollTo(BoardStage& s, Board& b, std::size_t i, int digit) {
     for (int n = 0; n < 10 && Wheel(b, i).GetValue() != digit; ++n) Roll(s, Wheel(b, i));
