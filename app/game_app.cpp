@@ -36,6 +36,7 @@
 #include "level_framework/maze_puzzle.h"
 #include "level_framework/popups_controller.h"
 #include "level_framework/power_puzzle.h"
+#include "level_framework/rolling_digit_lock.h"
 #include "level_framework/scene_camera_controller.h"
 #include "level_framework/touch_handlers.h"
 #include "level_framework/tutorial.h"
@@ -95,6 +96,7 @@ void RegisterGameTypes() {
   RegisterKeyboardTypes();
   RegisterMazePuzzleTypes();
   RegisterPowerPuzzleTypes();
+  RegisterRollingDigitLockTypes();
   RegisterHintTypes();
   RegisterInventoryTypes();
   RegisterLevelTypes();

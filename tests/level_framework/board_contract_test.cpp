@@ -25,6 +25,7 @@
 #include "level_framework/maze_puzzle.h"
 #include "level_framework/popup.h"
 #include "level_framework/power_puzzle.h"
+#include "level_framework/rolling_digit_lock.h"
 #include "level_framework/view.h"
 
 namespace BriskoGames::NolvexProject {
@@ -267,6 +268,59 @@ struct KeypadBoard {
   }
 };
 
+// The four-wheel lock with the combination 4729, every wheel at 0; it reports and closes nothing,
+// as the keypad.
+struct RollingDigitBoard {
+  using Board = Level039KeyboardController;
+  static constexpr const char* kName = "RollingDigit";
+  static constexpr bool kClosesPopup = false;
+
+  static std::string Template() {
+    return R"({"objects": [{"template": "props/boards/rolling_digit/lock_4.json", "name": "Board"}]})";
+  }
+  static void Ready(BoardStage&, Board&) {}
+  static Level039Digit& Wheel(Board& b, std::size_t i) { return *b.Digits()[i]; }
+  static void Roll(BoardStage& s, Level039Digit& wheel, bool wait = true) {
+    s.Tap(*wheel.Owner());
+    if (wait) {
+      ASSERT_TRUE(s.RunUntil([&wheel] { return !wheel.Rolling(); }));
+    }
+  }
+  static void RollTo(BoardStage& s, Board& b, std::size_t i, int digit) {
+    for (int n = 0; n < 10 && Wheel(b, i).GetValue() != digit; ++n) Roll(s, Wheel(b, i));
+  }
+  static void MoveOnce(BoardStage& s, Board& b) { Roll(s, Wheel(b, 0)); }
+  static void Scramble(BoardStage& s, Board& b) { MoveOnce(s, b); }
+  static int Wrong(const Board& b) {
+    int wrong = 0;
+    for (std::size_t i = 0; i < b.Digits().size(); ++i) wrong += b.Digits()[i]->GetValue() != b.RequiredPassword()[i];
+    return wrong;
+  }
+  // With overlap, the last two wheels are left one step short and tapped together: the first
+  // roll to end finds the row set, the second ends after the success.
+  static void Solve(BoardStage& s, Board& b, bool overlap) {
+    const std::size_t n = b.Digits().size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const int digit = b.RequiredPassword()[i];
+      RollTo(s, b, i, overlap && i + 2 >= n ? (digit + 9) % 10 : digit);
+    }
+    if (!overlap) return;
+    ASSERT_FALSE(b.Complete());
+    Roll(s, Wheel(b, n - 2), false);
+    Roll(s, Wheel(b, n - 1), false);
+    ASSERT_TRUE(Wheel(b, n - 2).Rolling() && Wheel(b, n - 1).Rolling());
+    ASSERT_TRUE(s.RunUntil([&] { return !Wheel(b, n - 2).Rolling() && !Wheel(b, n - 1).Rolling(); }));
+  }
+  // Taps on the set wheels, and a check from a scene list.
+  static void AfterSolve(BoardStage& s, Board& b) {
+    const int clicks = s.Plays("Click");
+    Roll(s, Wheel(b, 0), false);
+    s.Frames(20);
+    EXPECT_EQ(s.Plays("Click"), clicks) << "a solved lock takes no tap";
+    b.CheckCombination();
+  }
+};
+
 // ---- the contract ----
 
 template <class T>
@@ -325,6 +379,7 @@ class BoardContractTest : public ::testing::Test {
     RegisterPowerPuzzleTypes();
     RegisterJapPuzzleTypes();
     RegisterKeyboardTypes();
+    RegisterRollingDigitLockTypes();
   }
   void SetUp() override {
     engine::Assets::SetRoot(NOLVEX_ASSET_DIR);
@@ -343,7 +398,7 @@ struct BoardName {
   }
 };
 
-using Boards = ::testing::Types<MazeBoard, PowerBoard, GridBoard, KeypadBoard>;
+using Boards = ::testing::Types<MazeBoard, PowerBoard, GridBoard, KeypadBoard, RollingDigitBoard>;
 TYPED_TEST_SUITE(BoardContractTest, Boards, BoardName);
 
 TYPED_TEST(BoardContractTest, AnEmptySuccessHandlerIsRefusedAndTheOneBeforeStays) {
