@@ -22,6 +22,13 @@ constexpr const char* kLeverLoop = "StoneDragLoop";
 // The unwinding clamps at rest, so "back at 0" is met exactly; the slack only absorbs rounding.
 constexpr float kAtRest = 1e-4f;
 
+// The object's world angle in [0, 360): read in (-180, 180], a lever wound past half a turn would
+// stand below rest and unwind in one frame.
+float WorldAngle(const engine::SceneObject& object) {
+  const float degrees = object.Rotation();
+  return degrees < 0 ? degrees + 360 : degrees;
+}
+
 }  // namespace
 
 // ---- a lamp button ----
@@ -194,7 +201,7 @@ bool Level038Controller::Unwinding() const {
 void Level038Controller::InitialStateUpdate() {
   if (!Unwinding()) return;
   engine::SceneObject* lever = _leverHandler->Owner();
-  const float angle = std::clamp(lever->Rotation() - engine::Time::DeltaTime() * _leverSpeed, 0.0f, _maxAngle);
+  const float angle = std::clamp(WorldAngle(*lever) - engine::Time::DeltaTime() * _leverSpeed, 0.0f, _maxAngle);
   lever->SetRotation(angle);
   if (angle <= kAtRest) PowerDown();
   _clockwordSoundTask.SetSpeed(kClockworkSpeed);
