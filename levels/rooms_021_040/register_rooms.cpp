@@ -18,6 +18,7 @@
 #include "levels/rooms_021_040/level036.h"
 #include "levels/rooms_021_040/level038.h"
 #include "levels/rooms_021_040/level039.h"
+#include "levels/rooms_021_040/level040.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -40,6 +41,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel036Types();
   RegisterLevel038Types();
   RegisterLevel039Types();
+  RegisterLevel040Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
