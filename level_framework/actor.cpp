@@ -57,17 +57,23 @@ bool Actor::OverlapPoint(engine::Vec2 worldPoint) const {
 }
 
 void Actor::ExpandColliderSize() {
+  if (_expanded) return;
   engine::Collider2D* collider = Collider();
+  _expanded = true;
   if (auto* circle = dynamic_cast<engine::CircleCollider2D*>(collider)) {
     _colliderSize.x = circle->Radius();
     circle->SetRadius(EXTENDED_COLLIDER_SIZE);
   } else if (auto* box = dynamic_cast<engine::BoxCollider2D*>(collider)) {
     _colliderSize = box->Size();
     box->SetSize({EXTENDED_COLLIDER_SIZE, EXTENDED_COLLIDER_SIZE});
+  } else {
+    _expanded = false;
   }
 }
 
 void Actor::ReduceColliderSize() {
+  if (!_expanded) return;
+  _expanded = false;
   engine::Collider2D* collider = Collider();
   if (auto* circle = dynamic_cast<engine::CircleCollider2D*>(collider)) {
     circle->SetRadius(_colliderSize.x);

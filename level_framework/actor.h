@@ -34,7 +34,9 @@ class Actor : public engine::Component {
   // False without a collider.
   bool OverlapPoint(engine::Vec2 worldPoint) const;
   // A circle or box collider grows to EXTENDED_COLLIDER_SIZE, keeping its size for the reduce;
-  // other kinds are left alone.
+  // other kinds are left alone. Each does something only after the other (or, for the expand,
+  // first): a reduce with no expand before it would shrink the collider to nothing, a second
+  // expand would keep the grown size as the one to go back to.
   void ExpandColliderSize();
   void ReduceColliderSize();
   void Show();
@@ -47,6 +49,7 @@ class Actor : public engine::Component {
   mutable engine::Handle<engine::SceneObject> _transform;
   mutable engine::Handle<engine::Collider2D> _collider;
   engine::Vec2 _colliderSize;  // a circle's radius in x, or the box's size
+  bool _expanded = false;
 };
 
 // The Actor of a handler's object, added when the object has none: every touch handler needs one.

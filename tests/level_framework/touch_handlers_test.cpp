@@ -479,6 +479,14 @@ TEST_F(TouchHandlers, ActorsEnlargeCirclesAndBoxesOnlyAndKnowWithoutACollider) {
   EXPECT_FLOAT_EQ(Get<engine::CircleCollider2D>("/Shapes/Ball")->Radius(), 0.25f);
   EXPECT_TRUE(ball->OverlapPoint({3.6f, -6}));
   EXPECT_FALSE(ball->OverlapPoint({3.8f, -6}));
+  // A reduce with no expand before it (a room letting go of what was never pressed) and a second
+  // expand (a press that came without a release) keep the collider's own size to go back to.
+  box->ReduceColliderSize();
+  EXPECT_EQ(Get<engine::BoxCollider2D>("/Shapes/Box")->Size(), (Vec2{1, 0.5f}));
+  ball->ExpandColliderSize();
+  ball->ExpandColliderSize();
+  ball->ReduceColliderSize();
+  EXPECT_FLOAT_EQ(Get<engine::CircleCollider2D>("/Shapes/Ball")->Radius(), 0.25f);
 
   EXPECT_FALSE(ghost->Touchable());
   ghost->SetTouchable(true);
