@@ -1,7 +1,11 @@
 #include "levels/rooms_041_060/register_rooms.h"
 
+#include "levels/rooms_041_060/level042.h"
+
 namespace BriskoGames::NolvexProject {
 
-void RegisterRooms041To060Types() {}
+void RegisterRooms041To060Types() {
+  RegisterLevel042Types();
+}
 
 }  // namespace BriskoGames::NolvexProject
