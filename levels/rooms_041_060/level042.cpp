@@ -114,8 +114,7 @@ void Level042Controller::FanPowered() {
 }
 
 void Level042Controller::LeftValvePressed() {
-  if (_valveLeftUsed) return;
-  _valveLeftUsed = true;
+  // Untouchable from its first press, so it turns once.
   _valveLeftView->Actor()->SetTouchable(false);
   TurnValve(_valveLeftView->Actor()->Transform(),
             Guard(this, [](Level042Controller& room) { room._board.FeedFrom(room._power03View.Get(), 3); }));

@@ -81,7 +81,6 @@ class Level042Controller final : public RoomController {
   engine::Handle<JapPuzzleController> _puzzleController;
   BoardButton _board;
   bool _valveHandlerUsed = false;
-  bool _valveLeftUsed = false;
 };
 
 // Makes "Level042Controller" known to scene data.
