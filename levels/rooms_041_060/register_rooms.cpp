@@ -1,11 +1,13 @@
 #include "levels/rooms_041_060/register_rooms.h"
 
 #include "levels/rooms_041_060/level041.h"
+#include "levels/rooms_041_060/level042.h"
 
 namespace BriskoGames::NolvexProject {
 
 void RegisterRooms041To060Types() {
   RegisterLevel041Types();
+  RegisterLevel042Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
