@@ -1,7 +1,11 @@
 #include "levels/rooms_041_060/register_rooms.h"
 
+#include "levels/rooms_041_060/level043.h"
+
 namespace BriskoGames::NolvexProject {
 
-void RegisterRooms041To060Types() {}
+void RegisterRooms041To060Types() {
+  RegisterLevel043Types();
+}
 
 }  // namespace BriskoGames::NolvexProject
