@@ -122,8 +122,15 @@ void DragPathHandler::OnPositionChanged(PositionHandler handler) {
   _onPositionChanged = Checked(std::move(handler));
 }
 
+engine::Vec2 DragPathHandler::InParent(engine::Vec3 world) const {
+  // The nodes are in the parent's space: a scaled or turned parent scales and turns the finger's
+  // travel too.
+  const engine::SceneObject* parent = Owner()->Parent();
+  return parent ? parent->InverseTransformPoint(world.xy()) : world.xy();
+}
+
 void DragPathHandler::OnPointerDown(const engine::PointerEventData& data) {
-  _tapPosition = data.WorldPosition() - Owner()->LocalPosition();
+  _tapPosition = InParent(data.WorldPosition()) - Owner()->LocalPosition().xy();
   if (NolvexProject::Actor* actor = _actor.Get()) actor->ExpandColliderSize();
 }
 
@@ -134,7 +141,7 @@ void DragPathHandler::OnBeginDrag(const engine::PointerEventData&) {
 
 void DragPathHandler::OnDrag(const engine::PointerEventData& data) {
   if (!_currentNode) return;  // not started
-  const engine::Vec3 finger = data.WorldPosition();
+  const engine::Vec2 finger = InParent(data.WorldPosition());
   const engine::Vec2 local = Owner()->LocalPosition().xy();
 
   // The object's position is that of the last event, so it reaches a node only once the finger
@@ -152,8 +159,7 @@ void DragPathHandler::OnDrag(const engine::PointerEventData& data) {
   Node& from = *_currentNode;
   _destinationNode = nullptr;
   float best = kNoDestination;
-  engine::Vec3 parent = Owner()->Parent() ? Owner()->Parent()->Position() : engine::Vec3{};
-  float fingerAngle = AngleDegrees((finger - (from.position + parent)).xy());
+  float fingerAngle = AngleDegrees(finger - from.position.xy());
   for (int64_t uid : from.links) {
     Node& candidate = GetNodeByUID(uid);
     float edgeAngle = AngleDegrees((candidate.position - from.position).xy());
@@ -167,7 +173,7 @@ void DragPathHandler::OnDrag(const engine::PointerEventData& data) {
   // A node without links holds the object where it is.
   if (_destinationNode) {
     engine::Vec2 placed =
-        MathHelper::ProjectPoint((finger - _tapPosition).xy(), from.position.xy(), _destinationNode->position.xy());
+        MathHelper::ProjectPoint(finger - _tapPosition, from.position.xy(), _destinationNode->position.xy());
     Owner()->SetLocalPosition({placed.x, placed.y, Owner()->LocalPosition().z});
   }
   Handler handler = _onDragUpdateHandler;

@@ -82,6 +82,8 @@ class DragPathHandler : public engine::Component,
   void OnBeginDrag(const engine::PointerEventData& data) override;
 
  private:
+  // A world point in the space the nodes are given in.
+  engine::Vec2 InParent(engine::Vec3 world) const;
   void SetCurrentNode(Node& node);
   static engine::Routine MoveRoutine(engine::Handle<DragPathHandler> self, Node* node, float speed);
 
@@ -92,7 +94,7 @@ class DragPathHandler : public engine::Component,
   bool _snapOnRelease = false;
   engine::Handle<NolvexProject::Actor> _actor;
   // The finger's world point at the press minus the object's local position then.
-  engine::Vec3 _tapPosition;
+  engine::Vec2 _tapPosition;
   engine::Vec3 _currentPosition;  // the local position seen by the last late step
   Handler _onCurrentNodeChangedHandler = [](DragPathHandler*) {};
   Handler _onDragComplete = [](DragPathHandler*) {};

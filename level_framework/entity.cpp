@@ -158,6 +158,12 @@ void EntityReceiver::Awake() {
   _actor = RequireActor(*this);
 }
 
+NolvexProject::Actor* EntityReceiver::Actor() const {
+  if (!_actor) _actor = GetComponent<NolvexProject::Actor>();
+  if (!_actor) _actor = Owner()->AddComponent<NolvexProject::Actor>();
+  return _actor.Get();
+}
+
 void EntityReceiver::OnEnable() {
   _inventoryController = Context::Resolve<IInventoryController>();
   if (_inventoryController) _inventoryController->RegisterEntityReceiver(this);

@@ -113,7 +113,8 @@ class EntityReceiver final : public engine::Component {
   bool UseEntity(Entity* entity, engine::Vec2 position);
   // Replaces the use handler; an empty one runs nothing.
   void OnEntityUsed(UseHandler handler);
-  NolvexProject::Actor* Actor() const { return _actor.Get(); }
+  // Also before the receiver has woken (a target inside a close-up not opened yet).
+  NolvexProject::Actor* Actor() const;
 
   std::shared_ptr<engine::AudioClip> soundOnUse;
   std::shared_ptr<NolvexProject::HintStage> completeHintOnUse;
@@ -122,7 +123,7 @@ class EntityReceiver final : public engine::Component {
 
  private:
   IInventoryController* _inventoryController = nullptr;
-  engine::Handle<NolvexProject::Actor> _actor;
+  mutable engine::Handle<NolvexProject::Actor> _actor;
   UseHandler _onEntityUseHandler = [](Entity*) {};
 };
 

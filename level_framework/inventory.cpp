@@ -132,6 +132,34 @@ bool InventoryController::UseEntity(Entity* entity, engine::Vec2 position) {
   return false;
 }
 
+namespace {
+
+// The last camera drawn whose mask holds the object's layer.
+const engine::Camera* CameraDrawing(const engine::SceneObject& object) {
+  const std::vector<engine::Camera*> cameras = engine::Camera::AllCameras(object.GetScene());
+  for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
+    if ((*it)->CullingMask() & (1u << object.Layer())) return *it;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool InventoryController::UseEntityAtScreen(Entity* entity, engine::Vec2 screen, engine::Vec2 iconOffset) {
+  for (const engine::Vec2 offset : {engine::Vec2{}, iconOffset}) {
+    const std::vector<engine::Handle<EntityReceiver>> receivers = _receivers;
+    for (const auto& handle : receivers) {
+      EntityReceiver* receiver = handle.Get();
+      if (!receiver) continue;
+      const engine::Camera* camera = CameraDrawing(*receiver->Owner());
+      if (!camera) continue;
+      const engine::Vec2 at = camera->ScreenToWorldPoint(screen).xy() + offset;
+      if (receiver->UseEntity(entity, at)) return true;
+    }
+  }
+  return false;
+}
+
 // ---- InventoryCell ----
 
 void InventoryCell::Start() {
@@ -217,12 +245,7 @@ void InventoryCell::OnPointerUp(const engine::PointerEventData& data) {
   // item into this very cell, whose flight must start over that item, not off by the drag.
   if (engine::RectTransform* target = _dragTarget.Get()) target->SetAnchoredPosition(_defaultPosition.xy());
   InventoryController* inventory = _inventoryController.Get();
-  const engine::Camera* camera = _camera.Get();
-  if (_dragged && inventory && camera) {
-    const engine::Vec3 p = camera->ScreenToWorldPoint(data.position);
-    NolvexProject::Entity* entity = _entity.Get();
-    if (!inventory->UseEntity(entity, p.xy())) inventory->UseEntity(entity, (p + ICON_DELTA_POSITION).xy());
-  }
+  if (_dragged && inventory) inventory->UseEntityAtScreen(_entity.Get(), data.position, ICON_DELTA_POSITION.xy());
 }
 
 void InventoryCell::OnPointerClick(const engine::PointerEventData&) {

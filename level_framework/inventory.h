@@ -51,6 +51,10 @@ class InventoryController final : public engine::Component, public IInventoryCon
   // Offers a dropped item to the receivers in the order they were enabled; the first that
   // accepts it ends the search.
   bool UseEntity(Entity* entity, engine::Vec2 position);
+  // The same for an item let go at a point of the screen: each receiver sees that point through
+  // the camera that draws it (a close-up's own camera, which does not pan with the room), first
+  // where the finger is, then where the icon above it shows.
+  bool UseEntityAtScreen(Entity* entity, engine::Vec2 screen, engine::Vec2 iconOffset);
 
   std::size_t ReceiverCount() const { return _receivers.size(); }
 

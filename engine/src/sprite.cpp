@@ -1,8 +1,6 @@
 #include "engine/sprite.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_thread.h>
 #include <png.h>
 
 #include <algorithm>
@@ -219,19 +217,21 @@ std::shared_ptr<Sprite> FromJson(const std::filesystem::path& file, const std::s
 }  // namespace
 
 Image Image::LoadPng(const std::filesystem::path& file) {
-  SDL_Surface* loaded = IMG_Load(file.string().c_str());
-  if (!loaded) throw std::runtime_error(file.string() + ": cannot read the image: " + IMG_GetError());
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(loaded);
-  if (!rgba) throw std::runtime_error(file.string() + ": cannot convert the image: " + SDL_GetError());
-  Image image(rgba->w, rgba->h);
-  SDL_LockSurface(rgba);
-  for (int row = 0; row < rgba->h; ++row) {
-    const auto* src = static_cast<const uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(row) * rgba->pitch;
-    std::copy(src, src + rgba->w * 4, image.pixels.begin() + static_cast<std::ptrdiff_t>(row) * rgba->w * 4);
+  // libpng straight into the image's rows: no surface to convert and copy on the way.
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, file.string().c_str())) {
+    std::string reason = png.message;
+    png_image_free(&png);
+    throw std::runtime_error(file.string() + ": cannot read the image: " + reason);
   }
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
+  png.format = PNG_FORMAT_RGBA;
+  Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+  if (!png_image_finish_read(&png, nullptr, image.pixels.data(), static_cast<png_int_32>(png.width * 4), nullptr)) {
+    std::string reason = png.message;
+    png_image_free(&png);
+    throw std::runtime_error(file.string() + ": cannot read the image: " + reason);
+  }
   return image;
 }
 
@@ -302,13 +302,12 @@ Vec2 Sprite::Uv(Vec2 p) const {
 
 namespace {
 
-// A thread of ours that decodes images: SDL keeps a per-thread error text, freed only on request.
-template <class Work>
-auto OnWorkerThread(Work& work) {
-  return [&work] {
-    work();
-    SDL_TLSCleanup();
-  };
+// Before any decoding thread starts. SDL works out the processor's features lazily and without
+// a lock: asked first from two threads at once, one of them can keep a half-made answer for good
+// and take another path, a stretch without SSE2 that rounds a step differently, so that a run no
+// longer repeats.
+void BeforeWorkers() {
+  SDL_SIMDGetAlignment();
 }
 
 }  // namespace
@@ -319,7 +318,7 @@ void PreloadSprites(const std::vector<std::string>& paths) {
     if (!Assets::IsLoaded<Sprite>(path)) missing.push_back(path);
   }
   if (missing.empty()) return;
-  IMG_Init(IMG_INIT_PNG);  // before the workers, so no decoder is set up twice at once
+  BeforeWorkers();
   // Files are resolved here, on the caller's thread; the workers only read and decode.
   std::vector<std::filesystem::path> files;
   for (const std::string& path : missing) files.push_back(Assets::Resolve(path));
@@ -338,7 +337,7 @@ void PreloadSprites(const std::vector<std::string>& paths) {
   const std::size_t threads =
       std::min<std::size_t>(missing.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(OnWorkerThread(work));
+  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
   work();
   for (std::thread& worker : workers) worker.join();
   for (std::size_t i = 0; i < missing.size(); ++i) {
@@ -358,7 +357,7 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
   loaded_.resize(paths_.size());
   if (paths_.empty()) return;
   shapeCache_ = Assets::ShapeCache();
-  IMG_Init(IMG_INIT_PNG);
+  BeforeWorkers();
   // One thread hands the files to a few helpers: the game's own thread is never held up.
   worker_ = std::thread([this] {
     std::atomic<std::size_t> next{0};
@@ -374,10 +373,9 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
     const std::size_t threads =
         std::min<std::size_t>(paths_.size(), std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(OnWorkerThread(work));
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers) helper.join();
-    SDL_TLSCleanup();
   });
 }
 

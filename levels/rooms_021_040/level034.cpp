@@ -17,10 +17,8 @@ namespace {
 constexpr int kRoom = 34;
 constexpr const char* kBoxLoop = "WoodDragLoop";
 
-// The receiver's own Actor, not EntityReceiver::Actor(): that is unset until the receiver wakes,
-// and a target in a close-up not yet opened has not woken.
 void SetTouchable(EntityReceiver& receiver, bool touchable) {
-  if (auto* actor = receiver.GetComponent<Actor>()) actor->SetTouchable(touchable);
+  receiver.Actor()->SetTouchable(touchable);
 }
 
 }  // namespace

@@ -243,6 +243,24 @@ TEST_F(PathScene, ASliderFollowsTheFingersProjectionAndStopsAtBothEnds) {
   ExpectAt(Local("/Slider"), {-2, -5});
 }
 
+// The finger's travel is taken into the parent's space: under a half-size, turned parent the
+// slider stays under the finger and its nodes are reached where the world shows them.
+TEST_F(PathScene, UnderAScaledAndTurnedParentTheObjectStaysUnderTheFinger) {
+  engine::SceneObject* slider = Find("/ShrunkRig/ShrunkSlider");
+  Press(At(-4, 4));
+  MoveTo(At(-4, 5));  // halfway along the world's two units
+  ExpectAt(slider->LocalPosition(), {2, 0});
+  ExpectAt(slider->Position(), {-4, 5});
+  MoveTo(At(-3.5f, 5.5f));  // off to one side: the foot of the perpendicular
+  ExpectAt(slider->Position(), {-4, 5.5f});
+  MoveTo(At(-4, 6));
+  ExpectAt(slider->Position(), {-4, 6});
+  MoveTo(At(-4, 7));  // beyond b, which it stood on at the start of this event
+  ExpectAt(slider->Position(), {-4, 6});
+  EXPECT_EQ(Path("/ShrunkRig/ShrunkSlider")->CurrentNode()->name, "b");
+  Release();
+}
+
 TEST_F(PathScene, MoveToNodeChangesTheNodeAtOnceAndGlidesWhenExecuted) {
   auto* lever = Path("/LeverBase/Lever");
   TraceNodes(lever);

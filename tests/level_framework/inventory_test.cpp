@@ -133,11 +133,19 @@ std::string InventoryText() {
 }
 
 // The camera is panned one unit right and shows 100 pixels a unit: world (x, y) is on screen at
-// (270 + 100 (x - 1), 480 + 100 y). The key's flight into the first cell is 600 canvas units.
+// (270 + 100 (x - 1), 480 + 100 y). The key's flight into the first cell is 600 canvas units. A
+// close-up's camera draws layer 9 alone, unpanned: its (x, y) is on screen at (270 + 100 x, ...).
 constexpr std::string_view kRoom = R"({"objects": [
   {"name": "Room", "children": [
     {"name": "Camera", "tag": "MainCamera", "position": [1, 0, -10],
-     "components": [{"type": "Camera", "orthographicSize": 4.8}, {"type": "PhysicsRaycaster2D"}]},
+     "components": [{"type": "Camera", "orthographicSize": 4.8, "cullingMask": 4294966783},
+                    {"type": "PhysicsRaycaster2D"}]},
+    {"name": "CloseUpCamera", "position": [0, 0, -50],
+     "components": [{"type": "Camera", "orthographicSize": 4.8, "depth": 2, "clearMode": "Nothing",
+                     "cullingMask": 512}]},
+    {"name": "Lockbox", "layer": 9, "position": [0.5, -3],
+     "components": [{"type": "BoxCollider2D", "size": [0.8, 0.8]}, {"type": "Actor"},
+                    {"type": "EntityReceiver", "entities": ["KeyGold"]}]},
     {"name": "Log", "components": [{"type": "InventoryTestProbe"}]},
     {"name": "KeyGold", "position": [-0.45, 1.93],
      "components": [{"type": "BoxCollider2D", "size": [0.6, 0.6]}, {"type": "Actor"}, {"type": "TapHandler"},
@@ -173,6 +181,9 @@ constexpr std::string_view kRoom = R"({"objects": [
     {"name": "Safe", "position": [0, 3],
      "components": [{"type": "BoxCollider2D", "size": [1, 1], "enabled": false}, {"type": "Actor"},
                     {"type": "EntityReceiver", "entities": ["KeyGold"]}]},
+    {"name": "ShutBox", "active": false, "position": [-2, 3],
+     "components": [{"type": "BoxCollider2D", "size": [1, 1]}, {"type": "Actor"},
+                    {"type": "EntityReceiver", "entities": ["Gem"]}]},
     {"name": "Shelf", "position": [-1, 3.5],
      "components": [{"type": "BoxCollider2D", "size": [1, 1]}, {"type": "Actor"},
                     {"type": "EntityReceiver", "entities": ["Gem"]}]},
@@ -195,6 +206,10 @@ void SetStageAsset(Entity* item, const std::string& name) {
 // Where the room camera draws a world point.
 Vec2 Screen(float x, float y) {
   return {270 + 100 * (x - 1), 480 + 100 * y};
+}
+// Where the close-up's camera draws one.
+Vec2 CloseUpScreen(float x, float y) {
+  return {270 + 100 * x, 480 + 100 * y};
 }
 
 struct InventoryScene {
@@ -558,6 +573,8 @@ TEST_F(InventoryTest, ADroppedIconGoesToTheFirstTargetThatTakesIt) {
       {"where chest and crate overlap: the one enabled first", "Gem", 2, Screen(2.25f, 0), "Chest"},
       {"on the crate alone", "Gem", 2, Screen(2.8f, 0), "Crate"},
       {"an empty cell", "KeyGold", 3, Screen(2, 3), ""},
+      {"into the close-up, through its own camera", "KeyGold", 1, CloseUpScreen(0.5f, -3), "Lockbox"},
+      {"where the panned room camera would show the close-up's target", "KeyGold", 1, Screen(0.5f, -3), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -611,11 +628,11 @@ TEST_F(InventoryTest, AnAcceptedItemStaysInItsCellUnlessItIsRemovedOnUse) {
 
 TEST_F(InventoryTest, TargetsAreOfferedItemsWhileEnabledInTheOrderTheyWereEnabled) {
   InventoryScene s;
-  EXPECT_EQ(s.inventory->ReceiverCount(), 5u);
+  EXPECT_EQ(s.inventory->ReceiverCount(), 6u);
   s.Hold({"KeyGold", "Gem"});
   EntityReceiver* door = s.Receiver("Door");
   door->SetEnabled(false);
-  EXPECT_EQ(s.inventory->ReceiverCount(), 4u);
+  EXPECT_EQ(s.inventory->ReceiverCount(), 5u);
   s.Drop(1, Screen(2, 3));
   EXPECT_EQ(s.Count("Door used KeyGold"), 0);
   door->SetEnabled(true);
@@ -626,13 +643,27 @@ TEST_F(InventoryTest, TargetsAreOfferedItemsWhileEnabledInTheOrderTheyWereEnable
   EntityReceiver* chest = s.Receiver("Chest");
   chest->SetEnabled(false);
   chest->SetEnabled(true);
-  EXPECT_EQ(s.inventory->ReceiverCount(), 5u);
+  EXPECT_EQ(s.inventory->ReceiverCount(), 6u);
   s.Drop(2, Screen(2.25f, 0));
   EXPECT_EQ(s.Count("Crate used Gem"), 1);
   EXPECT_EQ(s.Count("Chest used Gem"), 0);
   // Registering twice keeps one entry.
   s.inventory->RegisterEntityReceiver(chest);
-  EXPECT_EQ(s.inventory->ReceiverCount(), 5u);
+  EXPECT_EQ(s.inventory->ReceiverCount(), 6u);
+}
+
+// A room makes the targets of a close-up it has not opened yet untouchable at its start.
+TEST_F(InventoryTest, ATargetThatHasNotWokenYetStillGivesItsActor) {
+  InventoryScene s;
+  EntityReceiver* box = s.Receiver("ShutBox");
+  ASSERT_FALSE(box->Owner()->ActiveInHierarchy());
+  ASSERT_NE(box->Actor(), nullptr);
+  EXPECT_EQ(box->Actor(), box->GetComponent<Actor>());
+  box->Actor()->SetTouchable(false);
+  box->Owner()->SetActive(true);
+  s.Frame();
+  EXPECT_EQ(box->Actor(), box->GetComponent<Actor>());
+  EXPECT_FALSE(box->Actor()->Touchable());
 }
 
 // ---- taps on cells ----

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "level_framework/actor.h"
-#include "level_framework/characters.h"
 #include "level_framework/hints.h"
 #include "level_framework/jap_puzzle.h"
 #include "level_framework/maze_puzzle.h"
@@ -46,15 +45,7 @@ class Level025 : public ::testing::Test, protected Testing::RoomFixture {
     Preferences().SetCrystalsBalance(5);
     PlayLevel(id_, {.tutorial = false});
     ASSERT_TRUE(RunUntil([this] { return ActiveLevel() != nullptr; }, 10));
-    // The talk: each bubble closed by a tap on the room.
-    const engine::SceneObject* speakers = Find("/UI/Screens/Game/Characters");
-    const auto speaking = [speakers] { return !speakers->GetComponentsInChildren<Character>().empty(); };
-    for (int line = 0; line < 5; ++line) {
-      ASSERT_TRUE(RunUntil(speaking, 2)) << "line " << line;
-      Seconds(0.6f);
-      Tap(engine::Vec2{270, 560});
-    }
-    ASSERT_TRUE(RunUntil([&] { return !speaking(); }, 2));
+    ReadTheTalk(5);
     ASSERT_TRUE(RunUntil([this] { return ButtonsLive() == 4; }, 4));
   }
 

@@ -11,7 +11,6 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "level_framework/actor.h"
-#include "level_framework/characters.h"
 #include "level_framework/entity.h"
 #include "room_contract.h"
 #include "room_fixture.h"
@@ -53,15 +52,7 @@ class Level028 : public ::testing::Test, protected Testing::RoomFixture {
     if (id < 0) GTEST_SKIP() << "room 28 is not in the main scene's level list";
     PlayLevel(id, {.tutorial = false});
     ASSERT_TRUE(RunUntil([this] { return ActiveLevel() != nullptr; }, 10));
-    // The talk: each bubble closed by a tap on the room.
-    const engine::SceneObject* speakers = Find("/UI/Screens/Game/Characters");
-    const auto speaking = [speakers] { return !speakers->GetComponentsInChildren<Character>().empty(); };
-    for (int line = 0; line < 3; ++line) {
-      ASSERT_TRUE(RunUntil(speaking, 2)) << "line " << line;
-      Seconds(0.6f);
-      Tap(engine::Vec2{270, 560});
-    }
-    ASSERT_TRUE(RunUntil([&] { return !speaking(); }, 2));
+    ReadTheTalk(3);
     Seconds(0.6f);  // the scene fades in and takes touches again
   }
 

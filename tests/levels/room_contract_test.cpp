@@ -34,7 +34,6 @@
 #include "engine/log.h"
 #include "game_run.h"
 #include "level_framework/actor.h"
-#include "level_framework/characters.h"
 #include "level_framework/entity.h"
 #include "level_framework/hints.h"
 #include "level_framework/inventory.h"
@@ -281,17 +280,6 @@ class HintFollower {
   Testing::RoomFixture& game_;
 };
 
-// A room that opens with speech: the player reads each line out, a tap on the room closing it,
-// before there is anything to buy a hint for.
-void ReadTheSpeech(Testing::RoomFixture& game) {
-  const engine::SceneObject* speakers = game.Find("/UI/Screens/Game/Characters");
-  const auto speaking = [speakers] { return !speakers->GetComponentsInChildren<Character>().empty(); };
-  for (int line = 0; line < 8 && game.RunUntil(speaking, 1); ++line) {
-    game.Seconds(0.6f);
-    game.Tap(engine::Vec2{270, 560});
-  }
-}
-
 TEST_P(RoomContract, WithABoardThatSolvesItselfTheDoorOpensFromBoughtHintsAlone) {
   Testing::RoomFixture game;
   game.Preferences().SetCrystalsBalance(10);
@@ -302,7 +290,7 @@ TEST_P(RoomContract, WithABoardThatSolvesItselfTheDoorOpensFromBoughtHintsAlone)
   }
   const std::size_t stages = HintsController::Default()->Stages().size();
   ASSERT_GT(stages, 0u) << "a room with a board that solves itself has hints";
-  ReadTheSpeech(game);
+  game.ReadTheTalk();  // a room that opens with speech: read out before any hint
   HintFollower player(game);
   while (!player.Done() && player.bought < static_cast<int>(2 * stages)) ASSERT_TRUE(player.BuyAndFollow());
   EXPECT_TRUE(game.RunUntil([&player] { return player.Done(); }, 10)) << player.bought << " hints bought";

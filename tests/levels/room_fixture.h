@@ -34,6 +34,7 @@
 #include "engine/scene.h"
 #include "engine/scene_data.h"
 #include "engine/ui.h"
+#include "level_framework/characters.h"
 #include "level_framework/entity.h"
 #include "level_framework/inventory.h"
 #include "level_framework/level_controller.h"
@@ -152,6 +153,22 @@ class RoomFixture {
     Drag(ScreenOf(from), ScreenOf(to), steps);
   }
   void BackKey() { pointer.BackKey(); }
+  // The opening talk read out, a tap on the room closing each bubble: `lines` of it, each of
+  // which must come and after which no one speaks, or (by default) as many as come within a
+  // second of the last.
+  void ReadTheTalk(int lines = -1) {
+    const engine::SceneObject* speakers = Find("/UI/Screens/Game/Characters");
+    const auto speaking = [speakers] { return !speakers->GetComponentsInChildren<Character>().empty(); };
+    for (int line = 0; line < (lines < 0 ? 8 : lines); ++line) {
+      if (lines < 0 && !RunUntil(speaking, 1)) return;
+      Until("line " + std::to_string(line) + " of the talk", speaking, 2);
+      Seconds(0.6f);
+      Tap(engine::Vec2{270, 560});
+    }
+    if (lines >= 0)
+      Until(
+          "the end of the talk", [&speaking] { return !speaking(); }, 2);
+  }
 
   DialogsController& Dialogs() { return *DialogsController::Default(); }
   std::string TopDialog() { return Dialogs().TopDialogName(); }
