@@ -16,6 +16,7 @@
 #include "levels/rooms_021_040/level034.h"
 #include "levels/rooms_021_040/level035.h"
 #include "levels/rooms_021_040/level036.h"
+#include "levels/rooms_021_040/level037.h"
 
 namespace BriskoGames::NolvexProject {
 
@@ -36,6 +37,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel034Types();
   RegisterLevel035Types();
   RegisterLevel036Types();
+  RegisterLevel037Types();
 }
 
 }  // namespace BriskoGames::NolvexProject
