@@ -16,6 +16,7 @@
 #include "levels/rooms_021_040/level034.h"
 #include "levels/rooms_021_040/level035.h"
 #include "levels/rooms_021_040/level036.h"
+#include "levels/rooms_021_040/level037.h"
 #include "levels/rooms_021_040/level038.h"
 #include "levels/rooms_021_040/level039.h"
 #include "levels/rooms_021_040/level040.h"
@@ -39,6 +40,7 @@ void RegisterRooms021To040Types() {
   RegisterLevel034Types();
   RegisterLevel035Types();
   RegisterLevel036Types();
+  RegisterLevel037Types();
   RegisterLevel038Types();
   RegisterLevel039Types();
   RegisterLevel040Types();

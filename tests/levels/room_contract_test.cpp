@@ -239,9 +239,11 @@ class HintFollower {
     const bool boardSolvesItself = popups.ShowingPopup() && popups.ActivePopup()->Hint();
     // Every stage done and no board to solve: a press would sell nothing, the door is on its way.
     if (!stage && !boardSolvesItself) return game_.RunUntil([this] { return Done(); }, 10);
+    const int balance = game_.Preferences().CrystalsBalance();
     game_.Tap(kHintButton);
     game_.Seconds(0.5f);
-    ++bought;
+    // A tap that lands as the board solves itself finds nothing left to sell and costs nothing.
+    if (!boardSolvesItself || game_.Preferences().CrystalsBalance() != balance) ++bought;
     if (boardSolvesItself || !stage) return true;
     if (const auto* tap = dynamic_cast<const TapHintStage*>(stage)) {
       game_.Tap(WhenTouchable(hints.BuildPath(tap->Path())));
