@@ -6,10 +6,12 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -355,11 +357,20 @@ struct MixerLibrary {
 }  // namespace
 
 struct AudioSystem::Device {
+  // A long clip (the music) is made and resampled on a thread of its own, so that starting it
+  // does not hold up the frame; its voice plays once that is done.
+  static constexpr double kMadeAsideSeconds = 5;
+  struct Making {
+    std::atomic<bool> done{false};
+    std::vector<int16_t> pcm;
+  };
   struct Voice {
     int channel = -1;
     Mix_Chunk* chunk = nullptr;
     std::vector<int16_t> pcm;
     int volume = -1;
+    std::shared_ptr<Making> making;
+    bool paused = false;
   };
 
   const MixerLibrary& mix;
@@ -423,6 +434,7 @@ struct AudioSystem::Device {
     if (voice.chunk) mix.FreeChunk(voice.chunk);  // a quick-loaded chunk does not own its samples
     voice.chunk = nullptr;
     voice.channel = -1;
+    voice.making.reset();  // a thread still making it drops its work when done
   }
 
   // The clip resampled once for the source's pitch: SDL_mixer plays chunks at the device rate.
@@ -446,6 +458,33 @@ struct AudioSystem::Device {
   bool Start(const AudioSource& source) {
     Voice& voice = voices[&source];
     Free(voice);
+    voice.paused = false;
+    const std::shared_ptr<AudioClip> clip = source.Clip();
+    if (!clip->Made() && clip->LengthSeconds() >= kMadeAsideSeconds) {
+      voice.making = std::make_shared<Making>();
+      voice.volume = VolumeOf(source);
+      std::thread([making = voice.making, clip, pitch = source.Pitch(), loop = source.Loop(), rate = rate,
+                   channels = channels] {
+        making->pcm = Render(*clip, pitch, loop, rate, channels);
+        making->done = true;
+      }).detach();
+      return true;
+    }
+    voice.pcm = Render(*clip, source.Pitch(), source.Loop(), rate, channels);
+    return Play(source, voice);
+  }
+
+  // A voice whose clip has been made aside starts now; false when it could not.
+  bool PlayMade(const AudioSource& source, Voice& voice) {
+    voice.pcm = std::move(voice.making->pcm);
+    voice.making.reset();
+    if (!Play(source, voice)) return false;
+    if (voice.paused) mix.Pause(voice.channel);
+    return true;
+  }
+
+  // The voice's samples onto a free channel.
+  bool Play(const AudioSource& source, Voice& voice) {
     int channel = -1;
     for (int c = 0; c < kDeviceChannels; ++c) {
       if (!channelBusy[c] && !mix.Playing(c)) {
@@ -458,7 +497,6 @@ struct AudioSystem::Device {
       voices.erase(&source);
       return false;
     }
-    voice.pcm = Render(*source.Clip(), source.Pitch(), source.Loop(), rate, channels);
     voice.chunk = mix.QuickLoad_RAW(reinterpret_cast<Uint8*>(voice.pcm.data()),
                                     static_cast<Uint32>(voice.pcm.size() * sizeof(int16_t)));
     if (!voice.chunk) {
@@ -571,13 +609,17 @@ void AudioSystem::Stopped(AudioSource& source) {
 void AudioSystem::Paused(AudioSource& source) {
   if (!device_) return;
   auto it = device_->voices.find(&source);
-  if (it != device_->voices.end() && it->second.channel >= 0) device_->mix.Pause(it->second.channel);
+  if (it == device_->voices.end()) return;
+  it->second.paused = true;
+  if (it->second.channel >= 0) device_->mix.Pause(it->second.channel);
 }
 
 void AudioSystem::Resumed(AudioSource& source) {
   if (!device_) return;
   auto it = device_->voices.find(&source);
-  if (it != device_->voices.end() && it->second.channel >= 0) device_->mix.Resume(it->second.channel);
+  if (it == device_->voices.end()) return;
+  it->second.paused = false;
+  if (it->second.channel >= 0) device_->mix.Resume(it->second.channel);
 }
 
 void AudioSystem::AdvanceFrame() {
@@ -592,7 +634,12 @@ void AudioSystem::AdvanceFrame() {
     if (!source->Owner() || &source->GetScene() != &scene) continue;
     if (source->voiceSystem_ == this && source->IsPlaying()) {
       auto it = device_->voices.find(source);
-      if (it != device_->voices.end() && !device_->mix.Playing(it->second.channel)) {
+      if (it != device_->voices.end() && it->second.making && it->second.making->done &&
+          !device_->PlayMade(*source, it->second)) {
+        source->voiceSystem_ = nullptr;  // its voice is gone: it plays silently from here
+        it = device_->voices.end();
+      }
+      if (it != device_->voices.end() && it->second.channel >= 0 && !device_->mix.Playing(it->second.channel)) {
         source->Stop();  // the device has played the last sample
         continue;
       }

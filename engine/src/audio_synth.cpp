@@ -267,6 +267,7 @@ AudioClip::AudioClip(std::string name, std::vector<float> samples, int sampleRat
     : name_(std::move(name)),
       count_(samples.size()),
       samples_(std::move(samples)),
+      made_(true),
       sampleRate_(sampleRate),
       looped_(looped) {
   if (sampleRate_ <= 0) throw std::invalid_argument("a clip's sample rate must be positive");
@@ -277,17 +278,20 @@ AudioClip::AudioClip(std::string name, std::size_t sampleCount, int sampleRate, 
     : name_(std::move(name)),
       count_(sampleCount),
       render_(std::move(render)),
+      made_(!render_),
       sampleRate_(sampleRate),
       looped_(looped) {
   if (sampleRate_ <= 0) throw std::invalid_argument("a clip's sample rate must be positive");
 }
 
 const std::vector<float>& AudioClip::Samples() const {
+  std::lock_guard lock(making_);
   if (render_) {
     auto render = std::move(render_);
     render_ = nullptr;
     samples_ = render();
     samples_.resize(count_);
+    made_ = true;
   }
   return samples_;
 }

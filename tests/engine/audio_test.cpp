@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -499,6 +500,55 @@ TEST(DeviceAudio, ASourcePlaysOnAChannelUntilTheDeviceHasPlayedIt) {
   source->Pause();
   EXPECT_EQ(audio.VoiceCount(), 1u);
   source->Resume();
+  source->Stop();
+  EXPECT_EQ(audio.VoiceCount(), 0u);
+}
+
+// The music takes a good part of a second to make: it is made aside while the frames go on, and
+// its voice plays once it is there; one stopped meanwhile is simply dropped.
+TEST(DeviceAudio, ALongClipIsMadeAsideAndPlaysWhenItIsThere) {
+  QuietLog log;
+  Engine e(EngineOptions{.headless = true});
+  AudioSystem audio(e, AudioOutput::Device);
+  if (audio.Silent()) GTEST_SKIP() << "no audio driver opens here";
+  std::promise<void> go;
+  const std::shared_future<void> gate = go.get_future().share();
+  auto held = [gate](std::size_t count) {
+    return [gate, count] {
+      gate.wait();
+      return std::vector<float>(count, 0.1f);
+    };
+  };
+  constexpr std::size_t kCount = 6 * 8000;
+  auto music = std::make_shared<AudioClip>("Music", kCount, 8000, true, held(kCount));
+  auto dropped = std::make_shared<AudioClip>("Dropped", kCount, 8000, true, held(kCount));
+  auto* source = e.GetScene().CreateObject("Music")->AddComponent<AudioSource>();
+  source->SetClip(music);
+  source->SetLoop(true);
+  source->Play();
+  auto* other = e.GetScene().CreateObject("Other")->AddComponent<AudioSource>();
+  other->SetClip(dropped);
+  other->Play();
+  other->Stop();
+  for (int i = 0; i < 5; ++i) e.Frame();  // not held up by the making
+  EXPECT_FALSE(music->Made());
+  EXPECT_TRUE(source->IsPlaying());
+  EXPECT_EQ(audio.VoiceCount(), 1u);
+
+  go.set_value();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!music->Made() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    e.Frame();
+  }
+  ASSERT_TRUE(music->Made());
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    e.Frame();
+  }
+  EXPECT_TRUE(source->IsPlaying()) << "its voice plays on its channel";
+  EXPECT_EQ(audio.VoiceCount(), 1u);
+  EXPECT_FALSE(other->IsPlaying());
   source->Stop();
   EXPECT_EQ(audio.VoiceCount(), 0u);
 }

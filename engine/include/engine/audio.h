@@ -40,10 +40,12 @@
 // length L played at pitch 1 ends exactly L seconds later under a fixed step. A source plays at
 // the pitch it had when Play was called, in both backends (the device resamples the clip once per
 // Play); a pitch set while playing applies from the next Play.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -71,8 +73,10 @@ class AudioClip {
   float Length() const { return static_cast<float>(LengthSeconds()); }
   double LengthSeconds() const { return static_cast<double>(count_) / sampleRate_; }
   int SampleRate() const { return sampleRate_; }
-  // Mono, -1..1.
+  // Mono, -1..1. Made at the first call, from any thread (a second caller waits for them).
   const std::vector<float>& Samples() const;
+  // Whether the samples are there, or a call of Samples() would make them first; never waits.
+  bool Made() const { return made_; }
   // Made to loop: the last sample runs smoothly into the first.
   bool Looped() const { return looped_; }
   float Rms() const;
@@ -88,6 +92,8 @@ class AudioClip {
   std::size_t count_;
   mutable std::vector<float> samples_;
   mutable std::function<std::vector<float>()> render_;  // set until the samples are made
+  mutable std::mutex making_;
+  mutable std::atomic<bool> made_;
   int sampleRate_;
   bool looped_;
 };
