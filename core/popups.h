@@ -11,6 +11,9 @@ class IHint {
  public:
   virtual ~IHint() = default;
   virtual void ShowHint() = 0;
+  // Whether a hint would show anything now: a solved board shows nothing, and a crystal is not
+  // spent on it.
+  virtual bool HintShows() const { return true; }
 };
 
 class IPopupsController {

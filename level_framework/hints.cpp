@@ -161,7 +161,8 @@ void HintsController::GetHint() {
   IPopupsController* popups = Context::Resolve<IPopupsController>();
   if (popups && popups->ShowingPopup()) {
     Popup* active = popups->ActivePopup();
-    if (IHint* hint = active ? active->Hint() : nullptr) {
+    // A board solved already shows nothing: the scenario's next stage is the hint instead.
+    if (IHint* hint = active ? active->Hint() : nullptr; hint && hint->HintShows()) {
       Charge();
       engine::Analytics::ItemSpent("soft", "Popup", 1, "Crystal");
       hint->ShowHint();

@@ -53,6 +53,7 @@ class JapPuzzleController : public engine::Component, public IHint {
   // One pass over the cells in list order, toggling each wrong one and waiting between toggles.
   // Opens no popup.
   void ShowHint() override;
+  bool HintShows() const override { return !Complete(); }
 
  private:
   engine::Routine HintRoutine();

@@ -147,6 +147,7 @@ class MazePuzzleController : public engine::Component, public IHint {
   // Opens the board's popup and plays the record of moves backwards, one slide after another,
   // until it is empty; moves made meanwhile are undone first.
   void ShowHint() override;
+  bool HintShows() const override { return !Complete(); }
 
   // Top and Bottom, Right and Left swap; anything else gives Any.
   static QuattuorDirection ReverseDirection(QuattuorDirection direction);

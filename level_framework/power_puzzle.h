@@ -150,6 +150,7 @@ class PowerPuzzleController final : public engine::Component, public IHint {
   // is off its hint rotation, until the board is solved. When nothing is left to press and no
   // turn is running but the board is still unsolved, it warns and stops.
   void ShowHint() override;
+  bool HintShows() const override { return !Complete(); }
 
  private:
   friend class PowerPuzzleCell;

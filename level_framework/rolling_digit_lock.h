@@ -56,6 +56,7 @@ class Level039KeyboardController : public engine::Component, public IHint {
   // rolls the wrong wheels. Nothing once the lock is complete; a row that is already set ends
   // the rolls at once.
   void ShowHint() override;
+  bool HintShows() const override { return !Complete(); }
 
   // The success has been reported.
   bool Complete() const { return _success.Complete(); }

@@ -55,7 +55,9 @@ class SelfSolver final : public engine::Component, public IHint {
     ++solved;
     if (onHint) onHint();
   }
+  bool HintShows() const override { return !done; }
   int solved = 0;
+  bool done = false;  // solved already
   std::function<void()> onHint;
 };
 
@@ -343,6 +345,7 @@ struct HintCase {
   int solved;                             // IHint.ShowHint calls
   std::vector<engine::Vec2> cameraMoves;  // scene highlights asked for
   std::vector<std::string> popupCalls;
+  bool boardSolved = false;  // the open board is solved already
 };
 
 TEST_F(HintsTest, GetHintFollowsItsOrderAndChargesOnlyForWhatItShows) {
@@ -363,6 +366,32 @@ TEST_F(HintsTest, GetHintFollowsItsOrderAndChargesOnlyForWhatItShows) {
        1,
        {},
        {}},
+      {"a solved board's popup: the stage shows instead and closes it",
+       kTapBox,
+       3,
+       true,
+       "BoardPopup",
+       {},
+       {},
+       true,
+       false,
+       0,
+       {box},
+       {"close BoardPopup", "closed BoardPopup"},
+       true},
+      {"a solved board's popup and nothing else to show: nothing is spent",
+       kTapBox,
+       3,
+       true,
+       "BoardPopup",
+       {},
+       {"OpenBox"},
+       false,
+       false,
+       0,
+       {},
+       {},
+       true},
       {"a popup without IHint: the stage shows and closes it",
        kTapBox,
        3,
@@ -428,6 +457,7 @@ TEST_F(HintsTest, GetHintFollowsItsOrderAndChargesOnlyForWhatItShows) {
     for (const auto& item : c.held) s.inventory.held.push_back({item, {100, 60}});
     if (std::string_view(c.openPopup) == "BoxPopup") s.popups.active = s.boxPopup;
     if (std::string_view(c.openPopup) == "BoardPopup") s.popups.active = s.boardPopup;
+    s.solver->done = c.boardSolved;
 
     s.hints->GetHint();
     s.Frames(3);  // popup tasks complete, highlights start
