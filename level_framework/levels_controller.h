@@ -72,6 +72,8 @@ class LevelsController final : public engine::Component, public ILevelsControlle
 
   // The last one created; the analytics component reaches the level list through it.
   static LevelsController* Default() { return _default.Get(); }
+  // Whether the next level's pictures are still being decoded ahead.
+  bool LookingAhead() const { return _prefetch && !_prefetch->Done(); }
   // "Progress.Level017"; a negative index keeps its sign ("Progress.Level-001").
   static std::string LevelDataKey(int levelId);
 

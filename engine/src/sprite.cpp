@@ -355,7 +355,10 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
     paths_.push_back(std::move(path));
   }
   loaded_.resize(paths_.size());
-  if (paths_.empty()) return;
+  if (paths_.empty()) {
+    done_ = true;
+    return;
+  }
   shapeCache_ = Assets::ShapeCache();
   BeforeWorkers();
   // One thread hands the files to a few helpers: the game's own thread is never held up.
@@ -376,6 +379,7 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
     for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
     work();
     for (std::thread& helper : helpers) helper.join();
+    done_ = true;
   });
 }
 

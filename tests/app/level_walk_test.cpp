@@ -2,11 +2,14 @@
 // is let go when it unloads (pictures, their textures, sounds), memory stays flat, and the sounds
 // a level left playing, loops too, give their sources back, so every sound still plays.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/game_app.h"
@@ -22,6 +25,7 @@
 #include "engine/renderer.h"
 #include "engine/scene_data.h"
 #include "engine/ui.h"
+#include "level_framework/levels_controller.h"
 #include "main_scene_levels.h"
 #include "resident_memory.h"
 #include "temp_dir.h"
@@ -78,6 +82,20 @@ class LevelWalkTest : public ::testing::Test {
     levels_->ActivateLevel();
     Frames(20);
     renderer_->DrawFrame(engine_->GetScene());
+  }
+  // Resident memory once the look-ahead at the next level has decoded its pictures and the heap
+  // has given back what was freed, as after a level's unload: read at a moment of its own, it
+  // would count the look-ahead half done one time and whole the next.
+  double SettledMb() {
+    LevelsController* levels = LevelsController::Default();
+    for (int i = 0; i < 500 && levels && levels->LookingAhead(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      engine_->Frame();
+    }
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return Testing::ResidentMb();
   }
   // Sources of the sound pool that play nothing.
   int FreeSources() const {
@@ -140,7 +158,7 @@ TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
     const Held now{engine::Assets::LoadedCount(), engine::Assets::LoadedPictureBytes(),
                    renderer_->PictureTextureCount()};
     if (id < count) {
-      firstRoundMb = Testing::ResidentMb();
+      if (id == count - 1) firstRoundMb = SettledMb();
       continue;
     }
     if (id < 2 * count) {
@@ -153,7 +171,7 @@ TEST_F(LevelWalkTest, WalkingTheListOverAndOverKeepsMemoryFlat) {
     EXPECT_EQ(now.pictureBytes, then.pictureBytes);
     EXPECT_EQ(now.textures, then.textures);
   }
-  EXPECT_LT(Testing::ResidentMb(), 1.2 * firstRoundMb) << "first round " << firstRoundMb << " MB";
+  EXPECT_LT(SettledMb(), 1.2 * firstRoundMb) << "first round " << firstRoundMb << " MB";
   EXPECT_EQ(Unplayed(), std::vector<std::string>{});
 }
 

@@ -145,6 +145,8 @@ class SpritePrefetch {
   SpritePrefetch& operator=(const SpritePrefetch&) = delete;
 
   void Commit();
+  // Whether the decoding has ended (nothing to decode counts as ended).
+  bool Done() const { return done_; }
 
  private:
   std::vector<std::string> paths_;
@@ -154,6 +156,7 @@ class SpritePrefetch {
   std::vector<std::shared_ptr<Sprite>> held_;
   std::thread worker_;
   std::atomic<bool> cancelled_{false};
+  std::atomic<bool> done_{false};
   bool committed_ = false;
 };
 
