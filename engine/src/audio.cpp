@@ -389,8 +389,6 @@ struct AudioSystem::Device {
       Log::Warning("audio: no sound mixer; sounds play silently");
       return nullptr;
     }
-    // Before the mixing thread: SDL works out the processor's features once, without a lock.
-    SDL_SIMDGetAlignment();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       Log::Warning(std::string("audio: no sound device (") + SDL_GetError() + "); sounds play silently");
       return nullptr;

@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <SDL_cpuinfo.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -24,6 +26,11 @@ Engine::Engine(EngineOptions options)
       screenDpi_(options_.screenDpi) {
   previous_ = gCurrent;
   gCurrent = this;
+  // SDL works out the processor's features lazily and without a lock: asked first from two
+  // threads at once (a sound device's mixing thread and this one), one can keep a half-made answer
+  // for good and take another path, a stretch without SSE2 that rounds a step differently, so that
+  // a run no longer repeats. Settled here, before any other thread starts.
+  SDL_SIMDGetAlignment();
   if (options_.seedGiven) Random::InitState(options_.seed);
   if (options_.fixedDeltaTime > 0) time_.fixedDeltaTime = std::min(time_.fixedDeltaTime, options_.fixedDeltaTime);
   start_ = lastFrame_ = std::chrono::steady_clock::now();

@@ -1,6 +1,5 @@
 #include "engine/sprite.h"
 
-#include <SDL.h>
 #include <png.h>
 
 #include <algorithm>
@@ -300,17 +299,7 @@ Vec2 Sprite::Uv(Vec2 p) const {
   return {(rect_.x + p.x) / image_->width, 1.0f - (rect_.y + p.y) / image_->height};
 }
 
-namespace {
-
-// Before any decoding thread starts. SDL works out the processor's features lazily and without
-// a lock: asked first from two threads at once, one of them can keep a half-made answer for good
-// and take another path, a stretch without SSE2 that rounds a step differently, so that a run no
-// longer repeats.
-void BeforeWorkers() {
-  SDL_SIMDGetAlignment();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void PreloadSprites(const std::vector<std::string>& paths) {
   std::vector<std::string> missing;
@@ -318,7 +307,6 @@ void PreloadSprites(const std::vector<std::string>& paths) {
     if (!Assets::IsLoaded<Sprite>(path)) missing.push_back(path);
   }
   if (missing.empty()) return;
-  BeforeWorkers();
   // Files are resolved here, on the caller's thread; the workers only read and decode.
   std::vector<std::filesystem::path> files;
   for (const std::string& path : missing) files.push_back(Assets::Resolve(path));
@@ -360,7 +348,6 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
     return;
   }
   shapeCache_ = Assets::ShapeCache();
-  BeforeWorkers();
   // One thread hands the files to a few helpers: the game's own thread is never held up.
   worker_ = std::thread([this] {
     std::atomic<std::size_t> next{0};
