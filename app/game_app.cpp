@@ -173,8 +173,7 @@ int RunGame(const Options& options) {
   // The main scene first: when it is broken the game does not start, and no window opens.
   try {
     // Its pictures decode on several threads first; building the scene then finds them ready.
-    engine::PreloadSprites(
-        engine::SceneData::AssetPathsOf<engine::Sprite>(*engine::SceneData::LoadTemplate(options.scene)));
+    engine::PreloadSprites(engine::SceneData::PicturePathsOf(*engine::SceneData::LoadTemplate(options.scene)));
     engine::SceneData::LoadScene(engine.GetScene(), options.scene);
   } catch (const std::exception& e) {
     std::cerr << "nolvex: the scene cannot be loaded: " << e.what() << "\n";

@@ -74,7 +74,7 @@ void LevelsController::PrefetchLevel(int id) {
   const std::string& path = _levels[static_cast<std::size_t>(id)];
   try {
     auto data = engine::SceneData::LoadTemplate(path);
-    _prefetch = std::make_unique<engine::SpritePrefetch>(engine::SceneData::AssetPathsOf<engine::Sprite>(*data));
+    _prefetch = std::make_unique<engine::SpritePrefetch>(engine::SceneData::PicturePathsOf(*data));
     _prefetchPath = path;
   } catch (const std::exception& e) {
     // The load itself reports a broken level, with the cover closed and the player waiting.
@@ -180,7 +180,7 @@ engine::Routine LevelsController::LoadRoutine(engine::Handle<LevelsController> s
     controller->_prefetch.reset();
     controller->_prefetchPath.clear();
   }
-  engine::PreloadSprites(engine::SceneData::AssetPathsOf<engine::Sprite>(*load->GetTemplate()));
+  engine::PreloadSprites(engine::SceneData::PicturePathsOf(*load->GetTemplate()));
   engine::SceneObject* object = engine::SceneData::Instantiate(*load->GetTemplate(), &controller->Container());
   LevelController* level = object->GetComponent<LevelController>();
   if (!level) {

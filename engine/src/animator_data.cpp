@@ -491,6 +491,45 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(const std::string&
   return AnimationParser::ReadController(r, j);
 }
 
+std::vector<std::string> AnimatorController::SpritePaths(const std::string& path) {
+  std::vector<std::string> out;
+  auto addClip = [&out](const json& clip) {
+    auto curves = clip.find("curves");
+    if (curves == clip.end() || !curves->is_array()) return;
+    for (const json& curve : *curves) {
+      if (!curve.is_object() || curve.value("property", json()) != "sprite") continue;
+      auto keys = curve.find("keys");
+      if (keys == curve.end() || !keys->is_array()) continue;
+      for (const json& key : *keys) {
+        if (!key.is_array() || key.size() < 2 || !key[1].is_string()) continue;
+        const std::string& sprite = key[1].get_ref<const std::string&>();
+        if (!sprite.empty() && std::find(out.begin(), out.end(), sprite) == out.end()) out.push_back(sprite);
+      }
+    }
+  };
+  try {
+    const json controller = ReadFile(path);
+    auto states = controller.find("states");
+    if (states == controller.end() || !states->is_array()) return out;
+    for (const json& state : *states) {
+      if (!state.is_object()) continue;
+      auto clip = state.find("clip");
+      if (clip == state.end()) continue;
+      if (clip->is_object()) addClip(*clip);
+      if (clip->is_string()) {
+        try {
+          addClip(ReadFile(clip->get<std::string>()));
+        } catch (const AnimationDataError&) {
+          // Reported by the real load.
+        }
+      }
+    }
+  } catch (const AnimationDataError&) {
+    // Reported by the real load.
+  }
+  return out;
+}
+
 int AnimatorController::FindState(std::string_view name) const {
   for (std::size_t i = 0; i < states_.size(); ++i) {
     if (states_[i].name == name) return static_cast<int>(i);

@@ -7,8 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/animator.h"
 #include "engine/assets.h"
 #include "engine/engine.h"
+#include "engine/sprite.h"
 #include "engine/type_registry.h"
 
 namespace engine {
@@ -645,6 +647,18 @@ void CollectAssetPaths(const ObjectSpec& spec, const ValueType& type, const Valu
 std::vector<std::string> SceneData::AssetPaths(const Template& data, const ValueType& type, const ValueType& list) {
   std::vector<std::string> out;
   for (const ObjectSpec& root : data.Data().roots) CollectAssetPaths(root, type, list, out);
+  return out;
+}
+
+std::vector<std::string> SceneData::PicturePathsOf(const Template& data) {
+  std::vector<std::string> out = AssetPathsOf<Sprite>(data);
+  for (const std::string& controller : AssetPathsOf<AnimatorController>(data)) {
+    // A controller already loaded holds its sprites: nothing of it is left to decode.
+    if (Assets::IsLoaded<AnimatorController>(controller)) continue;
+    for (std::string& sprite : AnimatorController::SpritePaths(controller)) {
+      if (std::find(out.begin(), out.end(), sprite) == out.end()) out.push_back(std::move(sprite));
+    }
+  }
   return out;
 }
 

@@ -361,6 +361,24 @@ TEST_F(SceneDataTest, AssetPathsListWhatBuildingWillLoadOnceEachInFileOrder) {
   EXPECT_TRUE(SceneData::AssetPathsOf<AnimatorController>(*t).empty());
 }
 
+TEST_F(SceneDataTest, PicturePathsAddTheSpritesThatAnimatorsSwitchTo) {
+  RegisterRenderTypes();
+  RegisterAnimatorTypes();
+  auto t = SceneData::ParseTemplate("scenes/inline.json", R"({ "objects": [
+    { "name": "Sign", "components": [ { "type": "Animator", "controller": "scenes/animator/pictures.json" } ],
+      "children": [
+        { "name": "Face", "components": [ { "type": "SpriteRenderer", "sprite": "sprites/quad.png" } ] } ] } ] })");
+  // Inline clips and clip files alike, each picture once, so they can be decoded before the build.
+  EXPECT_EQ(SceneData::PicturePathsOf(*t),
+            (std::vector<std::string>{"sprites/quad.png", "scenes/animator/sprites/a.json",
+                                      "scenes/animator/sprites/b.json"}));
+  // A controller already loaded holds its pictures.
+  Assets::Load<AnimatorController>("scenes/animator/pictures.json");
+  EXPECT_EQ(SceneData::PicturePathsOf(*t), (std::vector<std::string>{"sprites/quad.png"}));
+  // What cannot be read is left to the load to report.
+  EXPECT_TRUE(AnimatorController::SpritePaths("scenes/animator/none.json").empty());
+}
+
 TEST_F(SceneDataTest, EnumsByName) {
   EXPECT_EQ(TypeRegistry::EnumName(Side::Up), "Up");
   EXPECT_EQ(TypeRegistry::EnumValue<Side>("Right"), Side::Right);

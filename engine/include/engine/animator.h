@@ -177,6 +177,10 @@ class AnimatorController {
   // The controller file at an asset path; throws AnimationDataError.
   static std::shared_ptr<AnimatorController> Load(const std::string& path);
   static std::shared_ptr<AnimatorController> Parse(const std::string& path, std::string_view text);
+  // The pictures that loading the controller at path decodes (its clips' sprite keys), read
+  // without loading anything, so they can be decoded ahead on other threads. A file that cannot
+  // be read adds nothing: the load itself reports it.
+  static std::vector<std::string> SpritePaths(const std::string& path);
 
   const std::string& Path() const { return path_; }
   const std::vector<Parameter>& Parameters() const { return parameters_; }

@@ -118,6 +118,10 @@ class SceneData {
     return AssetPaths(data, ValueTypeOf<std::shared_ptr<T>>(), ValueTypeOf<std::vector<std::shared_ptr<T>>>());
   }
 
+  // Every picture building the template decodes: its sprite fields and the sprites its animators'
+  // clips switch to, once each.
+  static std::vector<std::string> PicturePathsOf(const Template& data);
+
   // Forgets every parsed template (tests, and a data reload).
   static void ClearCache();
 };
