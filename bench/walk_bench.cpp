@@ -1,15 +1,21 @@
 // One process walking a hundred levels (the listed ones over and over), headless, each loaded
 // straight after the last through the level list, played 60 frames and drawn once at 540 x 960:
-// resident memory after the first level, along the way and after the last; the assets held; and
-// whether every sound still finds a source at the end.
+// resident memory after the first level, along the way and after the last, each read once the
+// look-ahead at the next level has decoded and the heap has given back what was freed (else it
+// counts the look-ahead half done one time and whole the next); the assets held; and whether
+// every sound still finds a source at the end.
 //
 //   nolvex_walk_bench [--levels N]
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/audio.h"
@@ -19,6 +25,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/renderer.h"
+#include "level_framework/levels_controller.h"
 #include "long_list_game.h"
 #include "resident_memory.h"
 
@@ -46,6 +53,12 @@ int main(int argc, char** argv) {
     list->ActivateLevel();
     for (int i = 0; i < 60; ++i) engine.Frame();
     renderer->DrawFrame(engine.GetScene());
+    LevelsController* levels = LevelsController::Default();
+    for (int i = 0; i < 500 && levels && levels->LookingAhead(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      engine.Frame();
+    }
+    malloc_trim(0);
     last = Testing::ResidentMb();
     if (id == 0) first = last;
     if (id == 0 || (id + 1) % 20 == 0 || id + 1 == count) {

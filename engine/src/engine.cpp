@@ -31,6 +31,13 @@ Engine::Engine(EngineOptions options)
   // for good and take another path, a stretch without SSE2 that rounds a step differently, so that
   // a run no longer repeats. Settled here, before any other thread starts.
   SDL_SIMDGetAlignment();
+#if defined(__GLIBC__)
+  // Pictures are decoded on the pool's threads, each with a heap of its own. With glibc's sliding
+  // threshold, once a big block has been freed the next ones come from those heaps, and what a
+  // level leaves there pins them: memory grew a fifth over a hundred levels. Blocks this big are
+  // mapped on their own and given back whole when freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   if (options_.seedGiven) Random::InitState(options_.seed);
   if (options_.fixedDeltaTime > 0) time_.fixedDeltaTime = std::min(time_.fixedDeltaTime, options_.fixedDeltaTime);
   start_ = lastFrame_ = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 
 #include "engine/assets.h"
 #include "engine/shape_cache.h"
+#include "engine/worker_pool.h"
 
 namespace engine {
 namespace {
@@ -299,7 +300,28 @@ Vec2 Sprite::Uv(Vec2 p) const {
   return {(rect_.x + p.x) / image_->width, 1.0f - (rect_.y + p.y) / image_->height};
 }
 
-namespace {}  // namespace
+namespace {
+
+// The biggest pictures go to the threads first: started last, one alone would hold up the rest.
+void LargestFirst(std::vector<std::string>& paths, std::vector<std::filesystem::path>& files) {
+  std::vector<std::pair<std::uintmax_t, std::size_t>> order;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(files[i], missing);
+    order.emplace_back(missing ? 0 : size, i);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> sortedPaths;
+  std::vector<std::filesystem::path> sortedFiles;
+  for (const auto& [size, i] : order) {
+    sortedPaths.push_back(std::move(paths[i]));
+    sortedFiles.push_back(std::move(files[i]));
+  }
+  paths = std::move(sortedPaths);
+  files = std::move(sortedFiles);
+}
+
+}  // namespace
 
 void PreloadSprites(const std::vector<std::string>& paths) {
   std::vector<std::string> missing;
@@ -310,24 +332,16 @@ void PreloadSprites(const std::vector<std::string>& paths) {
   // Files are resolved here, on the caller's thread; the workers only read and decode.
   std::vector<std::filesystem::path> files;
   for (const std::string& path : missing) files.push_back(Assets::Resolve(path));
+  LargestFirst(missing, files);
   const std::filesystem::path shapeCache = Assets::ShapeCache();
   std::vector<std::shared_ptr<Sprite>> loaded(missing.size());
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < missing.size(); i = next++) {
-      try {
-        loaded[i] = Sprite::LoadFile(files[i], missing[i], shapeCache);
-      } catch (...) {
-        // Reported by the real load, with the scene's context.
-      }
+  ParallelFor(missing.size(), 7, [&](std::size_t i) {
+    try {
+      loaded[i] = Sprite::LoadFile(files[i], missing[i], shapeCache);
+    } catch (...) {
+      // Reported by the real load, with the scene's context.
     }
-  };
-  const std::size_t threads =
-      std::min<std::size_t>(missing.size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-  std::vector<std::thread> workers;
-  for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
+  });
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (loaded[i]) Assets::Store<Sprite>(missing[i], loaded[i]);
   }
@@ -342,6 +356,7 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
     files_.push_back(Assets::Resolve(path));
     paths_.push_back(std::move(path));
   }
+  LargestFirst(paths_, files_);
   loaded_.resize(paths_.size());
   if (paths_.empty()) {
     done_ = true;
@@ -350,22 +365,16 @@ SpritePrefetch::SpritePrefetch(std::vector<std::string> paths) {
   shapeCache_ = Assets::ShapeCache();
   // One thread hands the files to a few helpers: the game's own thread is never held up.
   worker_ = std::thread([this] {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t i = next++; i < paths_.size() && !cancelled_; i = next++) {
-        try {
-          loaded_[i] = Sprite::LoadFile(files_[i], paths_[i], shapeCache_);
-        } catch (...) {
-          // Reported by the real load, with the scene's context.
-        }
+    // Half the pool at most, so a load that comes meanwhile still finds threads.
+    const std::size_t helpers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u) - 1;
+    ParallelFor(paths_.size(), helpers, [this](std::size_t i) {
+      if (cancelled_) return;
+      try {
+        loaded_[i] = Sprite::LoadFile(files_[i], paths_[i], shapeCache_);
+      } catch (...) {
+        // Reported by the real load, with the scene's context.
       }
-    };
-    const std::size_t threads =
-        std::min<std::size_t>(paths_.size(), std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
+    });
     done_ = true;
   });
 }
