@@ -918,7 +918,7 @@ struct PhysicsState final : b2ContactFilter, b2ContactListener {
     for (IContactListener2D* listener : self->Owner()->GetComponents<IContactListener2D>()) {
       auto* component = dynamic_cast<Component*>(listener);
       if (!component || !component->IsActiveAndEnabled()) continue;
-      Scene::Guarded("contact callback of " + Scene::Describe(component), [&] {
+      Scene::Guarded("contact callback", component, [&] {
         switch (e.kind) {
           case EventKind::TriggerEnter: listener->OnTriggerEnter2D(collision.other); break;
           case EventKind::TriggerExit: listener->OnTriggerExit2D(collision.other); break;

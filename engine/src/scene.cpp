@@ -139,7 +139,7 @@ void Scene::WakeOrEnable(const std::vector<Component*>& components) {
     if (!c || c->destroyQueued_ || !c->owner_->ActiveInHierarchy()) continue;
     if (!c->awoken_) {
       c->awoken_ = true;
-      Guarded("Awake of " + Describe(c), [c] { c->Awake(); });
+      Guarded("Awake", c, [c] { c->Awake(); });
       c = h.Get();
       if (!c || c->destroyQueued_ || !c->owner_->ActiveInHierarchy()) continue;
     }
@@ -151,13 +151,13 @@ void Scene::CallEnable(Component* c) {
   if (c->enableCalled_) return;
   c->enableCalled_ = true;
   if (!c->started_) pendingStart_.emplace_back(c);
-  Guarded("OnEnable of " + Describe(c), [c] { c->OnEnable(); });
+  Guarded("OnEnable", c, [c] { c->OnEnable(); });
 }
 
 void Scene::CallDisable(Component* c) {
   if (!c->enableCalled_) return;
   c->enableCalled_ = false;
-  Guarded("OnDisable of " + Describe(c), [c] { c->OnDisable(); });
+  Guarded("OnDisable", c, [c] { c->OnDisable(); });
 }
 
 void Scene::CollectForActivation(SceneObject* object, std::vector<Component*>& out) const {
@@ -244,7 +244,7 @@ void Scene::TearDownComponent(Component* c) {
   c->destroyQueued_ = true;
   StopRoutinesOf(c);
   CallDisable(c);
-  if (c->awoken_) Guarded("OnDestroy of " + Describe(c), [c] { c->OnDestroy(); });
+  if (c->awoken_) Guarded("OnDestroy", c, [c] { c->OnDestroy(); });
   c->awoken_ = false;
 }
 
@@ -282,7 +282,7 @@ void Scene::RunStarts() {
       continue;
     }
     c->started_ = true;
-    Guarded("Start of " + Describe(c), [c] { c->Start(); });
+    Guarded("Start", c, [c] { c->Start(); });
   }
 }
 
@@ -296,7 +296,7 @@ void Scene::RunList(std::vector<Listed>& list, void (Component::*fn)(), const ch
       continue;
     }
     if (!c->started_ || !c->enableCalled_ || c->destroyQueued_) continue;
-    Guarded(std::string(what) + " of " + Describe(c), [c, fn] { (c->*fn)(); });
+    Guarded(what, c, [c, fn] { (c->*fn)(); });
   }
   if (stale) Compact(list);
 }
@@ -343,6 +343,14 @@ void Scene::Guarded(std::string_view where, const std::function<void()>& fn) {
     fn();
   } catch (...) {
     Log::Exception(where, std::current_exception());
+  }
+}
+
+void Scene::Guarded(const char* what, const Component* component, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (...) {
+    Log::Exception(std::string(what) + " of " + Describe(component), std::current_exception());
   }
 }
 

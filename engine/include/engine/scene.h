@@ -66,6 +66,9 @@ class Scene {
   // Calls fn, logging an exception that escapes it instead of passing it on: a failing callback
   // ends that callback only.
   static void Guarded(std::string_view where, const std::function<void()>& fn);
+  // The same for a call into a component, described only when something escapes: a description
+  // demangles its type and walks up its object's path, and it is made for every call otherwise.
+  static void Guarded(const char* what, const Component* component, const std::function<void()>& fn);
   static std::string Describe(const Component* component);
 
   std::size_t LiveRoutineCount() const;
