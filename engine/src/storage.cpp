@@ -236,11 +236,38 @@ void KeyValueStore::Exec(const char* sql) {
   }
 }
 
+void KeyValueStore::Finalizer::operator()(sqlite3_stmt* statement) const {
+  sqlite3_finalize(statement);
+}
+
 std::optional<std::string> KeyValueStore::ReadStored(std::string_view key) const {
-  Statement s(db_.get(), "SELECT value FROM kv WHERE key = ?1");
-  s.Bind(1, key);
-  if (s.Step()) return s.Column(0);
-  return std::nullopt;
+  sqlite3* db = db_.get();
+  auto fail = [db](const char* what) {
+    throw std::runtime_error(std::string("key-value store: ") + what + ": " + sqlite3_errmsg(db));
+  };
+  if (!read_) {
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &prepared, nullptr) != SQLITE_OK)
+      fail("prepare");
+    read_.reset(prepared);
+  }
+  sqlite3_stmt* s = read_.get();
+  // Values are bound, never spliced into the SQL text.
+  if (sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK) fail("bind");
+  // Reset after each read however it ends: a statement left mid-read would hold the read
+  // transaction open, and the key bound in place would outlive its text.
+  struct Done {
+    sqlite3_stmt* s;
+    ~Done() {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  } done{s};
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) fail("step");
+  auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 0))) : std::string();
 }
 
 std::optional<std::string> KeyValueStore::Get(std::string_view key) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace engine {
 
@@ -50,6 +51,9 @@ class KeyValueStore {
     void operator()(sqlite3* db) const;
   };
   using Database = std::unique_ptr<sqlite3, Closer>;
+  struct Finalizer {
+    void operator()(sqlite3_stmt* statement) const;
+  };
   struct Opened {
     Database db;
     int code = 0;       // SQLite's result code of the step that failed
@@ -62,6 +66,9 @@ class KeyValueStore {
 
   std::filesystem::path file_;
   Database db_;
+  // Prepared once: a read is made for every record the game looks at, most of them at start-up.
+  // After db_, so it is finalized before the database closes.
+  mutable std::unique_ptr<sqlite3_stmt, Finalizer> read_;
   std::map<std::string, std::optional<std::string>, std::less<>> pending_;  // nullopt: deleted
   bool clearAll_ = false;
 };
