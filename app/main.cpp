@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -17,5 +19,14 @@ int main(int argc, char** argv) {
     std::cout << Usage();
     return 0;
   }
-  return RunGame(parsed.options);
+  const int code = RunGame(parsed.options);
+  // The store, the window and the sound device are closed by now. What is left at exit only gives
+  // memory back one piece at a time (templates, pictures, the type registry), which the system
+  // does at once: about a seventh of a whole run that starts, draws a frame and quits.
+  std::cout.flush();
+  std::fflush(nullptr);
+#if !defined(__SANITIZE_ADDRESS__)  // there the leak check runs at exit
+  std::_Exit(code);
+#endif
+  return code;
 }
