@@ -32,11 +32,12 @@ Engine::Engine(EngineOptions options)
   // a run no longer repeats. Settled here, before any other thread starts.
   SDL_SIMDGetAlignment();
 #if defined(__GLIBC__)
-  // Pictures are decoded on the pool's threads, each with a heap of its own. With glibc's sliding
-  // threshold, once a big block has been freed the next ones come from those heaps, and what a
-  // level leaves there pins them: memory grew a fifth over a hundred levels. Blocks this big are
-  // mapped on their own and given back whole when freed.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // Pictures are decoded on the pool's threads, and glibc gives each thread a heap of its own:
+  // what a level's pictures left in those heaps pinned them, and memory grew a fifth over a hundred
+  // levels. One heap for every thread, which the unload's trim gives back; the decoders allocate
+  // little else, so they hardly wait for it. (Mapping big blocks on their own instead cost every
+  // software frame its scratch buffers' page faults anew.)
+  mallopt(M_ARENA_MAX, 1);
 #endif
   if (options_.seedGiven) Random::InitState(options_.seed);
   if (options_.fixedDeltaTime > 0) time_.fixedDeltaTime = std::min(time_.fixedDeltaTime, options_.fixedDeltaTime);
