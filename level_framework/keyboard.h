@@ -69,6 +69,8 @@ class KeyboardController : public engine::Component, public IHint {
   // Clears the input, makes sure the keypad is the one on screen, then presses the code's buttons
   // kHintPressInterval apart.
   void ShowHint() override;
+  // A completed keypad takes no code again, so a hint bought over it goes to the room instead.
+  bool HintShows() const override { return !Complete(); }
 
  private:
   // A room may arm a keypad whose close-up has never been shown, so never woke: the first use

@@ -502,8 +502,11 @@ TYPED_TEST(BoardContractTest, ABoughtHintSolvesTheBoardFromAScramble) {
   ASSERT_FALSE(s.board->Complete());
   // What the hint dialog calls once its video has closed: the open popup's own hint.
   ASSERT_EQ(s.popup->Hint(), s.board);
+  EXPECT_TRUE(s.board->HintShows());
   s.popups->TriggerShowHint();
   ASSERT_TRUE(s.RunUntil([&s] { return s.board->Complete(); }, 2000));
+  // Solved, it has nothing to show: a hint bought over its close-up goes to the room's next stage.
+  EXPECT_FALSE(s.board->HintShows());
   s.Finish();
   EXPECT_EQ(s.successes, 1);
   EXPECT_EQ(s.lates, TypeParam::kClosesPopup ? 1 : 0);
