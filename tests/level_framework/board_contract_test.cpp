@@ -20,6 +20,7 @@
 #include "engine/random.h"
 #include "engine/scene_data.h"
 #include "level_framework/board_stage.h"
+#include "level_framework/board_test.h"
 #include "level_framework/jap_puzzle.h"
 #include "level_framework/keyboard.h"
 #include "level_framework/maze_puzzle.h"
@@ -368,26 +369,15 @@ struct Bench : BoardStage {
 };
 
 template <class T>
-class BoardContractTest : public ::testing::Test {
+class BoardContractTest : public Testing::BoardTest {
  protected:
   static void SetUpTestSuite() {
-    engine::RegisterPhysicsTypes();
-    RegisterCoreTypes();
-    RegisterViewTypes();
-    RegisterPopupTypes();
+    RegisterStageTypes();
     RegisterMazePuzzleTypes();
     RegisterPowerPuzzleTypes();
     RegisterJapPuzzleTypes();
     RegisterKeyboardTypes();
     RegisterRollingDigitLockTypes();
-  }
-  void SetUp() override {
-    engine::Assets::SetRoot(NOLVEX_ASSET_DIR);
-    engine::SceneData::ClearCache();
-  }
-  void TearDown() override {
-    engine::Assets::SetRoot({});
-    engine::SceneData::ClearCache();
   }
 };
 

@@ -37,6 +37,7 @@
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "engine/type_registry.h"
+#include "level_framework/board_test.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
@@ -171,17 +172,12 @@ struct GridScene {
   Popup* popup = nullptr;
 };
 
-class JapPuzzleTest : public ::testing::Test {
+class JapPuzzleTest : public Testing::BoardTest {
  protected:
   static void SetUpTestSuite() {
-    engine::RegisterPhysicsTypes();
-    RegisterCoreTypes();
-    RegisterViewTypes();
-    RegisterPopupTypes();
+    RegisterStageTypes();
     RegisterJapPuzzleTypes();
   }
-  void SetUp() override { engine::Assets::SetRoot(NOLVEX_ASSET_DIR); }
-  void TearDown() override { engine::Assets::SetRoot({}); }
 };
 
 const std::vector<std::string> kGrid = {"Cell00", "Cell01", "Cell02", "Cell10", "Cell11",

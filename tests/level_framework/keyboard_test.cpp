@@ -37,6 +37,7 @@
 #include "engine/scene_data.h"
 #include "engine/tween.h"
 #include "engine/type_registry.h"
+#include "level_framework/board_test.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
@@ -174,22 +175,11 @@ struct KeypadRoom {
   std::map<KeyboardController*, int> failures;
 };
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public Testing::BoardTest {
  protected:
   static void SetUpTestSuite() {
-    RegisterCoreTypes();
-    engine::RegisterPhysicsTypes();
-    RegisterViewTypes();
-    RegisterPopupTypes();
+    RegisterStageTypes();
     RegisterKeyboardTypes();
-  }
-  void SetUp() override {
-    engine::Assets::SetRoot(NOLVEX_ASSET_DIR);
-    engine::SceneData::ClearCache();
-  }
-  void TearDown() override {
-    engine::Assets::SetRoot({});
-    engine::SceneData::ClearCache();
   }
 };
 

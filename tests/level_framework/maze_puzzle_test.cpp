@@ -31,6 +31,7 @@
 #include "engine/renderers.h"
 #include "engine/scene_data.h"
 #include "engine/type_registry.h"
+#include "level_framework/board_test.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
@@ -208,23 +209,12 @@ struct MazeScene {
   int lateSuccesses = 0;
 };
 
-class MazePuzzleTest : public ::testing::Test {
+class MazePuzzleTest : public Testing::BoardTest {
  protected:
   static void SetUpTestSuite() {
-    engine::RegisterPhysicsTypes();
-    RegisterCoreTypes();
-    RegisterViewTypes();
-    RegisterPopupTypes();
+    RegisterStageTypes();
     RegisterMazePuzzleTypes();
     engine::TypeRegistry::Component<Note>("MazeTestNote").Method("Write", &Note::Write);
-  }
-  void SetUp() override {
-    engine::Assets::SetRoot(NOLVEX_ASSET_DIR);
-    engine::SceneData::ClearCache();
-  }
-  void TearDown() override {
-    engine::Assets::SetRoot({});
-    engine::SceneData::ClearCache();
   }
 };
 

@@ -41,6 +41,7 @@
 #include "engine/time.h"
 #include "level_framework/actor.h"
 #include "level_framework/board_stage.h"
+#include "level_framework/board_test.h"
 #include "level_framework/pointer_driver.h"
 #include "level_framework/popup.h"
 #include "level_framework/popups_controller.h"
@@ -186,17 +187,12 @@ struct BoardScene : Testing::BoardStage {
   int lates = 0;
 };
 
-class PowerPuzzleTest : public ::testing::Test {
+class PowerPuzzleTest : public Testing::BoardTest {
  protected:
   static void SetUpTestSuite() {
-    RegisterCoreTypes();
-    RegisterViewTypes();
-    RegisterPopupTypes();
-    engine::RegisterPhysicsTypes();
+    RegisterStageTypes();
     RegisterPowerPuzzleTypes();
   }
-  void SetUp() override { engine::Assets::SetRoot(NOLVEX_ASSET_DIR); }
-  void TearDown() override { engine::Assets::SetRoot({}); }
 };
 
 // ---- the flood's geometry ----

@@ -18,6 +18,7 @@
 #include "engine/scene_data.h"
 #include "level_framework/actor.h"
 #include "level_framework/board_stage.h"
+#include "level_framework/board_test.h"
 #include "level_framework/popup.h"
 #include "level_framework/view.h"
 
@@ -49,22 +50,11 @@ std::string TwoWheels(std::array<int, 2> start, std::array<int, 2> required) {
          wheel(0, start[0]) + ", " + wheel(1, start[1]) + R"(]}}}]})";
 }
 
-class RollingDigitLockTest : public ::testing::Test {
+class RollingDigitLockTest : public Testing::BoardTest {
  protected:
   static void SetUpTestSuite() {
-    engine::RegisterPhysicsTypes();
-    RegisterCoreTypes();
-    RegisterViewTypes();
-    RegisterPopupTypes();
+    RegisterStageTypes();
     RegisterRollingDigitLockTypes();
-  }
-  void SetUp() override {
-    engine::Assets::SetRoot(NOLVEX_ASSET_DIR);
-    engine::SceneData::ClearCache();
-  }
-  void TearDown() override {
-    engine::Assets::SetRoot({});
-    engine::SceneData::ClearCache();
   }
 };
 
