@@ -21,7 +21,20 @@ class Statement {
   Statement(sqlite3* db, const char* sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail("prepare");
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  // A statement kept by its owner for reuse: reset when done with, not finalized.
+  Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), kept_(true) {}
+  ~Statement() {
+    if (kept_) {
+      // However the use ended: a statement left mid-read would hold the read transaction open.
+      Reset();
+    } else {
+      sqlite3_finalize(stmt_);
+    }
+  }
+  sqlite3_stmt* Release() {
+    kept_ = true;
+    return stmt_;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -51,6 +64,7 @@ class Statement {
   }
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool kept_ = false;
 };
 
 namespace fs = std::filesystem;
@@ -241,33 +255,11 @@ void KeyValueStore::Finalizer::operator()(sqlite3_stmt* statement) const {
 }
 
 std::optional<std::string> KeyValueStore::ReadStored(std::string_view key) const {
-  sqlite3* db = db_.get();
-  auto fail = [db](const char* what) {
-    throw std::runtime_error(std::string("key-value store: ") + what + ": " + sqlite3_errmsg(db));
-  };
-  if (!read_) {
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &prepared, nullptr) != SQLITE_OK)
-      fail("prepare");
-    read_.reset(prepared);
-  }
-  sqlite3_stmt* s = read_.get();
-  // Values are bound, never spliced into the SQL text.
-  if (sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK) fail("bind");
-  // Reset after each read however it ends: a statement left mid-read would hold the read
-  // transaction open, and the key bound in place would outlive its text.
-  struct Done {
-    sqlite3_stmt* s;
-    ~Done() {
-      sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
-    }
-  } done{s};
-  const int rc = sqlite3_step(s);
-  if (rc == SQLITE_DONE) return std::nullopt;
-  if (rc != SQLITE_ROW) fail("step");
-  auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, 0))) : std::string();
+  if (!read_) read_.reset(Statement(db_.get(), "SELECT value FROM kv WHERE key = ?1").Release());
+  Statement s(db_.get(), read_.get());
+  s.Bind(1, key);
+  if (s.Step()) return s.Column(0);
+  return std::nullopt;
 }
 
 std::optional<std::string> KeyValueStore::Get(std::string_view key) const {
